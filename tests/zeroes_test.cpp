@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -439,7 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgvCase{"EmptyStrings", {"", "", ""}},
                       ArgvCase{"VeryLong", {std::string(100000, 'x')}},
                       ArgvCase{"NotUtf8", {"\xff\xfe", "\xc3\x28", "\x80zeroes"}},
-                      ArgvCase{"OptionLike", {"--help", "--version", "-h", "-v", "-", "--", "-n", "5", "--=x"}}),
+                      ArgvCase{"OptionLike",
+                               {"--help", "--version", "-h", "-v", "-", "--", "-n", "5", "--=x"}}),
     byName);
 
 // Standard input is never read: each of these would block, or lose input, if it were.
@@ -482,8 +481,8 @@ protected:
         ASSERT_TRUE(fs::exists(localedef)) << "localedef not found (Debian package libc-bin)";
         Options o;
         o.exe = localedef.string();
-        o.argv = std::vector<std::string>{o.exe, "-i", "en_US", "-f", "UTF-8",
-                                          (locales_->path() / "en_US.UTF-8").string()};
+        o.argv = std::vector<std::string>{
+            o.exe, "-i", "en_US", "-f", "UTF-8", (locales_->path() / "en_US.UTF-8").string()};
         o.deadline = 60s;
         const Result r = run(o);
         ASSERT_TRUE(r.exited && r.status == 0) << "localedef (Debian package locales): " << r;
@@ -506,17 +505,18 @@ TEST_F(EnvironmentVariables, EmptyChangesNothing)
 
 TEST_F(EnvironmentVariables, DigitGroupingLocaleChangesNothing)
 {
+    const std::vector<std::string> env{"LOCPATH=" + localePath(), "LANG=en_US.UTF-8",
+                                       "LC_ALL=en_US.UTF-8", "LC_NUMERIC=en_US.UTF-8"};
     // First make sure the locale really groups digits, or the test proves nothing.
-    ::setenv("LOCPATH", localePath().c_str(), 1);
-    locale_t grouping = ::newlocale(LC_ALL_MASK, "en_US.UTF-8", nullptr);
-    ::unsetenv("LOCPATH");
-    ASSERT_NE(grouping, nullptr) << "the generated locale does not load";
-    EXPECT_STREQ(::nl_langinfo_l(THOUSEP, grouping), ",");
-    ::freelocale(grouping);
+    Options probe;
+    probe.exe = ZEROES_LOCALE;
+    probe.argv = std::vector<std::string>{probe.exe, "-k", "thousands_sep"};
+    probe.env = env;
+    const Result grouping = run(probe);
+    ASSERT_EQ(grouping.out, "thousands_sep=\",\"\n") << grouping;
 
     Options o;
-    o.env = std::vector<std::string>{"LOCPATH=" + localePath(), "LANG=en_US.UTF-8",
-                                     "LC_ALL=en_US.UTF-8", "LC_NUMERIC=en_US.UTF-8"};
+    o.env = env;
     EXPECT_TRUE(reported(run(o)));
 }
 
@@ -556,12 +556,12 @@ TEST_P(WriteFailure, ExitsOneWithOneLineDiagnostic)
     EXPECT_EQ(r.err, diagnostic(c.err));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Report, WriteFailure,
-    ::testing::Values(FailureCase{"DevFull", Out::DevFull, false, ENOSPC},
-                      FailureCase{"StdoutClosed", Out::Closed, false, EBADF},
-                      FailureCase{"ReaderGoneSigpipeIgnored", Out::BrokenPipe, true, EPIPE}),
-    byName);
+INSTANTIATE_TEST_SUITE_P(Report, WriteFailure,
+                         ::testing::Values(FailureCase{"DevFull", Out::DevFull, false, ENOSPC},
+                                           FailureCase{"StdoutClosed", Out::Closed, false, EBADF},
+                                           FailureCase{"ReaderGoneSigpipeIgnored", Out::BrokenPipe,
+                                                       true, EPIPE}),
+                         byName);
 
 TEST(WriteFailure, ReaderGoneEndsBySigpipe)
 {
@@ -655,14 +655,16 @@ TEST_P(Scan, CountsZeroesWrittenIntoTheTable)
     }
     Options o;
     o.exe = gdb.string();
-    o.argv = std::vector<std::string>{o.exe, "-batch", "-nx", "-x", script.string(), ZEROES_UNOPTIMISED_EXE};
+    const std::string program = ZEROES_UNOPTIMISED_EXE;
+    o.argv = std::vector<std::string>{o.exe, "-batch", "-nx", "-x", script.string(), program};
     o.in = In::DevNull;
     o.deadline = 60s;
     const Result r = run(o);
     ASSERT_TRUE(r.exited && r.status == 0) << "gdb: " << r;
 
     std::ifstream out(output);
-    const std::string printed{std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>()};
+    const std::string printed{std::istreambuf_iterator<char>(out),
+                              std::istreambuf_iterator<char>()};
     EXPECT_EQ(printed, "zeroes = " + std::to_string(GetParam().zeroes.size()));
     EXPECT_NE(r.out.find("comparisons=24\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("status=0\n"), std::string::npos) << r.out;

@@ -1,0 +1,120 @@
+// Times whole processes side by side: every round runs each command once, in
+// an order that rotates from round to round, so that noise on a shared machine
+// falls on all of them alike. Prints, per command, the median wall time in
+// microseconds and its ratio to the first command's.
+//
+//   measure ROUNDS LABEL PROGRAM [ARG...] [-- LABEL PROGRAM [ARG...]]...
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Command {
+    std::string label;
+    std::vector<std::string> args;
+    std::vector<double> micros;
+};
+
+// Runs c once with standard input and output on /dev/null; returns false if it failed.
+bool runOnce(Command& c, const posix_spawn_file_actions_t* actions)
+{
+    std::vector<char*> argv;
+    for (auto& a : c.args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) {
+        return false;
+    }
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+    c.micros.push_back(took.count());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(
+            stderr,
+            "usage: measure ROUNDS LABEL PROGRAM [ARG...] [-- LABEL PROGRAM [ARG...]]...\n");
+        return 2;
+    }
+    const int rounds = std::atoi(argv[1]);
+    std::vector<Command> commands;
+    bool startsCommand = true;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            startsCommand = true;
+        } else if (startsCommand) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "measure: %s needs a program\n", argv[i]);
+                return 2;
+            }
+            commands.push_back({argv[i], {argv[i + 1]}, {}});
+            startsCommand = false;
+            ++i;
+        } else {
+            commands.back().args.emplace_back(argv[i]);
+        }
+    }
+    if (rounds < 1 || commands.empty()) {
+        std::fprintf(stderr, "measure: nothing to measure\n");
+        return 2;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+
+    const int warmup = std::max(rounds / 10, 1);
+    const std::size_t n = commands.size();
+    for (int round = 0; round < warmup + rounds; ++round) {
+        for (std::size_t k = 0; k < n; ++k) {
+            Command& c = commands[(k + static_cast<std::size_t>(round)) % n];
+            if (!runOnce(c, &actions)) {
+                std::fprintf(stderr, "measure: %s failed\n", c.label.c_str());
+                return 1;
+            }
+            if (round < warmup) {
+                c.micros.pop_back();
+            }
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+
+    const double reference = median(commands.front().micros);
+    for (const Command& c : commands) {
+        const double m = median(c.micros);
+        std::printf("%s %.1f %.2f\n", c.label.c_str(), m, m / reference);
+    }
+    return 0;
+}
