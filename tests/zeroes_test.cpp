@@ -208,70 +208,75 @@ private:
     posix_spawn_file_actions_t fa_{};
 };
 
-Result run(const Options& o)
-{
-    // SIGPIPE stays ignored in the test itself; children get the default
-    // disposition back unless a test asks for it ignored.
-    std::signal(SIGPIPE, SIG_IGN);
-
+// The child's standard streams, and the test's ends of them.
+struct Streams {
     SpawnActions actions;
     Fd inRead, inWrite, outRead, outWrite, errRead, errWrite, outFile;
     Pty inPty, outPty;
 
-    switch (o.in) {
-    case In::SilentPipe:
-    case In::PendingPipe:
-        std::tie(inRead, inWrite) = makePipe();
-        if (o.in == In::PendingPipe
-            && ::write(inWrite.get(), pendingInput.data(), pendingInput.size())
-                   != static_cast<ssize_t>(pendingInput.size())) {
-            die("write");
+    explicit Streams(const Options& o)
+    {
+        switch (o.in) {
+        case In::SilentPipe:
+        case In::PendingPipe:
+            std::tie(inRead, inWrite) = makePipe();
+            if (o.in == In::PendingPipe
+                && ::write(inWrite.get(), pendingInput.data(), pendingInput.size())
+                       != static_cast<ssize_t>(pendingInput.size())) {
+                die("write");
+            }
+            actions.dup(inRead.get(), 0);
+            break;
+        case In::Closed: actions.close(0); break;
+        case In::Terminal:
+            inPty = makePty();
+            actions.open(0, inPty.slavePath, O_RDONLY | O_NOCTTY);
+            break;
+        case In::DevNull: actions.open(0, "/dev/null", O_RDONLY); break;
         }
-        actions.dup(inRead.get(), 0);
-        break;
-    case In::Closed: actions.close(0); break;
-    case In::Terminal:
-        inPty = makePty();
-        actions.open(0, inPty.slavePath, O_RDONLY | O_NOCTTY);
-        break;
-    case In::DevNull: actions.open(0, "/dev/null", O_RDONLY); break;
-    }
 
-    switch (o.out) {
-    case Out::Pipe:
-    case Out::BrokenPipe:
-        std::tie(outRead, outWrite) = makePipe();
-        actions.dup(outWrite.get(), 1);
-        if (o.out == Out::BrokenPipe) {
-            outRead.reset();
+        switch (o.out) {
+        case Out::Pipe:
+        case Out::BrokenPipe:
+            std::tie(outRead, outWrite) = makePipe();
+            actions.dup(outWrite.get(), 1);
+            if (o.out == Out::BrokenPipe) {
+                outRead.reset();
+            }
+            break;
+        case Out::File: {
+            std::string templ = (fs::temp_directory_path() / "zeroes-out.XXXXXX").string();
+            outFile = Fd(::mkostemp(templ.data(), O_CLOEXEC));
+            if (!outFile) {
+                die("mkostemp");
+            }
+            ::unlink(templ.c_str());
+            actions.dup(outFile.get(), 1);
+            break;
         }
-        break;
-    case Out::File: {
-        std::string templ = (fs::temp_directory_path() / "zeroes-out.XXXXXX").string();
-        outFile = Fd(::mkostemp(templ.data(), O_CLOEXEC));
-        if (!outFile) {
-            die("mkostemp");
+        case Out::Terminal:
+            outPty = makePty();
+            actions.open(1, outPty.slavePath, O_WRONLY | O_NOCTTY);
+            break;
+        case Out::DevFull: actions.open(1, "/dev/full", O_WRONLY); break;
+        case Out::Closed: actions.close(1); break;
         }
-        ::unlink(templ.c_str());
-        actions.dup(outFile.get(), 1);
-        break;
-    }
-    case Out::Terminal:
-        outPty = makePty();
-        actions.open(1, outPty.slavePath, O_WRONLY | O_NOCTTY);
-        break;
-    case Out::DevFull: actions.open(1, "/dev/full", O_WRONLY); break;
-    case Out::Closed: actions.close(1); break;
-    }
 
-    switch (o.err) {
-    case Err::Pipe:
-        std::tie(errRead, errWrite) = makePipe();
-        actions.dup(errWrite.get(), 2);
-        break;
-    case Err::Closed: actions.close(2); break;
+        switch (o.err) {
+        case Err::Pipe:
+            std::tie(errRead, errWrite) = makePipe();
+            actions.dup(errWrite.get(), 2);
+            break;
+        case Err::Closed: actions.close(2); break;
+        }
     }
+};
 
+pid_t spawn(const Options& o, const Streams& streams)
+{
+    // SIGPIPE stays ignored in the test itself; children get the default
+    // disposition back unless a test asks for it ignored.
+    std::signal(SIGPIPE, SIG_IGN);
     posix_spawnattr_t attr;
     ::posix_spawnattr_init(&attr);
     sigset_t defaults;
@@ -283,28 +288,39 @@ Result run(const Options& o)
     ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> args = o.argv.value_or(std::vector<std::string>{o.exe});
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = o.env.value_or(std::vector<std::string>{});
-    std::vector<char*> envp;
-    for (auto& e : envStrings) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<std::string> vars = o.env.value_or(std::vector<std::string>{});
+    const auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> p;
+        for (auto& str : strings) {
+            p.push_back(str.data());
+        }
+        p.push_back(nullptr);
+        return p;
+    };
+    std::vector<char*> argv = pointers(args);
+    std::vector<char*> envp = pointers(vars);
 
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, o.exe.c_str(), actions.get(), &attr, argv.data(),
+    const int rc = ::posix_spawn(&pid, o.exe.c_str(), streams.actions.get(), &attr, argv.data(),
                                  o.env ? envp.data() : environ);
     ::posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         errno = rc;
         die("posix_spawn " + o.exe);
     }
-    outWrite.reset();
-    errWrite.reset();
+    return pid;
+}
+
+// Runs the program as o says and collects what it wrote and how it ended.
+Result run(const Options& o)
+{
+    Streams streams(o);
+    const pid_t pid = spawn(o, streams);
+    streams.outWrite.reset();
+    streams.errWrite.reset();
+    Fd& outRead = streams.outRead;
+    Fd& errRead = streams.errRead;
+    Pty& outPty = streams.outPty;
 
     Result r;
     const auto deadline = std::chrono::steady_clock::now() + o.deadline;
@@ -358,16 +374,17 @@ Result run(const Options& o)
         while (drain(outPty.master.get(), r.out)) {
         }
     }
-    if (outFile) {
+    if (streams.outFile) {
         char chunk[4096];
         ssize_t n = 0;
-        for (off_t at = 0; (n = ::pread(outFile.get(), chunk, sizeof chunk, at)) > 0; at += n) {
+        for (off_t at = 0; (n = ::pread(streams.outFile.get(), chunk, sizeof chunk, at)) > 0;
+             at += n) {
             r.out.append(chunk, static_cast<std::size_t>(n));
         }
     }
     if (o.in == In::PendingPipe) {
-        inWrite.reset();
-        while (drain(inRead.get(), r.leftOnStdin)) {
+        streams.inWrite.reset();
+        while (drain(streams.inRead.get(), r.leftOnStdin)) {
         }
     }
     return r;
