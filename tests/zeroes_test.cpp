@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -489,40 +488,28 @@ INSTANTIATE_TEST_SUITE_P(Report, StandardInput,
 
 // The environment changes nothing, not even a locale that groups digits.
 
-class EnvironmentVariables : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        locales_ = std::make_unique<TempDir>();
-        const fs::path localedef = ZEROES_LOCALEDEF;
-        ASSERT_TRUE(fs::exists(localedef)) << "localedef not found (Debian package libc-bin)";
-        Options o;
-        o.exe = localedef.string();
-        o.argv = std::vector<std::string>{
-            o.exe, "-i", "en_US", "-f", "UTF-8", (locales_->path() / "en_US.UTF-8").string()};
-        o.deadline = 60s;
-        const Result r = run(o);
-        ASSERT_TRUE(r.exited && r.status == 0) << "localedef (Debian package locales): " << r;
-    }
-    static void TearDownTestSuite() { locales_.reset(); }
-
-    static std::string localePath() { return locales_->path().string(); }
-
-    static std::unique_ptr<TempDir> locales_;
-};
-
-std::unique_ptr<TempDir> EnvironmentVariables::locales_;
-
-TEST_F(EnvironmentVariables, EmptyChangesNothing)
+TEST(EnvironmentVariables, EmptyChangesNothing)
 {
     Options o;
     o.env = std::vector<std::string>{};
     EXPECT_TRUE(reported(run(o)));
 }
 
-TEST_F(EnvironmentVariables, DigitGroupingLocaleChangesNothing)
+TEST(EnvironmentVariables, DigitGroupingLocaleChangesNothing)
 {
-    const std::vector<std::string> env{"LOCPATH=" + localePath(), "LANG=en_US.UTF-8",
+    const TempDir locales;
+    const fs::path localedef = ZEROES_LOCALEDEF;
+    ASSERT_TRUE(fs::exists(localedef)) << "localedef not found (Debian package libc-bin)";
+    Options build;
+    build.exe = localedef.string();
+    build.argv = std::vector<std::string>{
+        build.exe, "-i", "en_US", "-f", "UTF-8", (locales.path() / "en_US.UTF-8").string()};
+    build.deadline = 60s;
+    const Result built = run(build);
+    ASSERT_TRUE(built.exited && built.status == 0)
+        << "localedef (Debian package locales): " << built;
+
+    const std::vector<std::string> env{"LOCPATH=" + locales.path().string(), "LANG=en_US.UTF-8",
                                        "LC_ALL=en_US.UTF-8", "LC_NUMERIC=en_US.UTF-8"};
     // First make sure the locale really groups digits, or the test proves nothing.
     Options probe;
@@ -537,7 +524,7 @@ TEST_F(EnvironmentVariables, DigitGroupingLocaleChangesNothing)
     EXPECT_TRUE(reported(run(o)));
 }
 
-TEST_F(EnvironmentVariables, MissingLocaleChangesNothing)
+TEST(EnvironmentVariables, MissingLocaleChangesNothing)
 {
     Options o;
     o.env = std::vector<std::string>{"LANG=xx_XX.nonexistent", "LC_ALL=xx_XX.nonexistent"};
