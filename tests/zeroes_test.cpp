@@ -1,393 +1,27 @@
 // Runs the zeroes executable as a separate process, the way shells and other
 // programs run it, with each test choosing the child's standard streams.
 
+#include "process.hpp"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <tuple>
-#include <utility>
+#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace zeroes_test;
 
 const std::string report = "zeroes = 0";
-
-// Owns one file descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-[[noreturn]] void die(const std::string& what)
-{
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-std::pair<Fd, Fd> makePipe()
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        die("pipe2");
-    }
-    return {Fd(fds[0]), Fd(fds[1])};
-}
-
-// A pseudo-terminal: the master end, and the path of its terminal end.
-struct Pty {
-    Fd master;
-    std::string slavePath;
-    Fd slave;  // held by the test so that the terminal stays up until it is read out
-};
-
-Pty makePty()
-{
-    Pty pty;
-    pty.master = Fd(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (!pty.master || ::grantpt(pty.master.get()) != 0 || ::unlockpt(pty.master.get()) != 0) {
-        die("posix_openpt");
-    }
-    pty.slavePath = ::ptsname(pty.master.get());
-    pty.slave = Fd(::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (!pty.slave) {
-        die("open " + pty.slavePath);
-    }
-    return pty;
-}
-
-// A temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string templ = (fs::temp_directory_path() / "zeroes-test.XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) {
-            die("mkdtemp");
-        }
-        path_ = templ;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-enum class In {
-    SilentPipe,   // a pipe whose writer stays open and never writes
-    PendingPipe,  // a pipe holding input that must be left unread
-    Closed,
-    Terminal,
-    DevNull,
-};
-
-enum class Out {
-    Pipe,
-    File,
-    Terminal,
-    DevFull,
-    Closed,
-    BrokenPipe,  // a pipe whose reader is gone
-};
-
-enum class Err { Pipe, Closed };
-
-struct Options {
-    std::string exe = ZEROES_EXE;
-    std::optional<std::vector<std::string>> argv;  // default: just the program's path
-    std::optional<std::vector<std::string>> env;   // default: the test's own environment
-    In in = In::SilentPipe;
-    Out out = Out::Pipe;
-    Err err = Err::Pipe;
-    bool ignoreSigpipe = false;
-    std::chrono::milliseconds deadline = 10s;
-};
-
-struct Result {
-    bool exited = false;
-    int status = -1;  // exit status, when exited
-    int signal = 0;   // terminating signal, when not exited
-    bool timedOut = false;
-    std::string out;
-    std::string err;
-    std::string leftOnStdin;  // what the child left unread of a PendingPipe
-};
-
-std::ostream& operator<<(std::ostream& os, const Result& r)
-{
-    os << (r.timedOut ? "timed out, " : "");
-    if (r.exited) {
-        os << "exit status " << r.status;
-    } else {
-        os << "killed by signal " << r.signal;
-    }
-    return os << ", stdout \"" << r.out << "\", stderr \"" << r.err << "\"";
-}
-
-const std::string pendingInput = "input the program must not read\n";
-
-// Reads what is available on fd into buf; returns false at end of data.
-bool drain(int fd, std::string& buf)
-{
-    char chunk[4096];
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n > 0) {
-        buf.append(chunk, static_cast<std::size_t>(n));
-        return true;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-        return true;
-    }
-    return false;  // EOF, or EIO from a terminal whose other end is closed
-}
-
-class SpawnActions {
-public:
-    SpawnActions() { ::posix_spawn_file_actions_init(&fa_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&fa_); }
-    void dup(int from, int to) { ::posix_spawn_file_actions_adddup2(&fa_, from, to); }
-    void close(int fd) { ::posix_spawn_file_actions_addclose(&fa_, fd); }
-    void open(int fd, const std::string& path, int flags)
-    {
-        ::posix_spawn_file_actions_addopen(&fa_, fd, path.c_str(), flags, 0);
-    }
-    const posix_spawn_file_actions_t* get() const { return &fa_; }
-
-private:
-    posix_spawn_file_actions_t fa_{};
-};
-
-// The child's standard streams, and the test's ends of them.
-struct Streams {
-    SpawnActions actions;
-    Fd inRead, inWrite, outRead, outWrite, errRead, errWrite, outFile;
-    Pty inPty, outPty;
-
-    explicit Streams(const Options& o)
-    {
-        switch (o.in) {
-        case In::SilentPipe:
-        case In::PendingPipe:
-            std::tie(inRead, inWrite) = makePipe();
-            if (o.in == In::PendingPipe
-                && ::write(inWrite.get(), pendingInput.data(), pendingInput.size())
-                       != static_cast<ssize_t>(pendingInput.size())) {
-                die("write");
-            }
-            actions.dup(inRead.get(), 0);
-            break;
-        case In::Closed: actions.close(0); break;
-        case In::Terminal:
-            inPty = makePty();
-            actions.open(0, inPty.slavePath, O_RDONLY | O_NOCTTY);
-            break;
-        case In::DevNull: actions.open(0, "/dev/null", O_RDONLY); break;
-        }
-
-        switch (o.out) {
-        case Out::Pipe:
-        case Out::BrokenPipe:
-            std::tie(outRead, outWrite) = makePipe();
-            actions.dup(outWrite.get(), 1);
-            if (o.out == Out::BrokenPipe) {
-                outRead.reset();
-            }
-            break;
-        case Out::File: {
-            std::string templ = (fs::temp_directory_path() / "zeroes-out.XXXXXX").string();
-            outFile = Fd(::mkostemp(templ.data(), O_CLOEXEC));
-            if (!outFile) {
-                die("mkostemp");
-            }
-            ::unlink(templ.c_str());
-            actions.dup(outFile.get(), 1);
-            break;
-        }
-        case Out::Terminal:
-            outPty = makePty();
-            actions.open(1, outPty.slavePath, O_WRONLY | O_NOCTTY);
-            break;
-        case Out::DevFull: actions.open(1, "/dev/full", O_WRONLY); break;
-        case Out::Closed: actions.close(1); break;
-        }
-
-        switch (o.err) {
-        case Err::Pipe:
-            std::tie(errRead, errWrite) = makePipe();
-            actions.dup(errWrite.get(), 2);
-            break;
-        case Err::Closed: actions.close(2); break;
-        }
-    }
-};
-
-pid_t spawn(const Options& o, const Streams& streams)
-{
-    // SIGPIPE stays ignored in the test itself; children get the default
-    // disposition back unless a test asks for it ignored.
-    std::signal(SIGPIPE, SIG_IGN);
-    posix_spawnattr_t attr;
-    ::posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    if (!o.ignoreSigpipe) {
-        sigaddset(&defaults, SIGPIPE);
-    }
-    ::posix_spawnattr_setsigdefault(&attr, &defaults);
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> args = o.argv.value_or(std::vector<std::string>{o.exe});
-    std::vector<std::string> vars = o.env.value_or(std::vector<std::string>{});
-    const auto pointers = [](std::vector<std::string>& strings) {
-        std::vector<char*> p;
-        for (auto& str : strings) {
-            p.push_back(str.data());
-        }
-        p.push_back(nullptr);
-        return p;
-    };
-    std::vector<char*> argv = pointers(args);
-    std::vector<char*> envp = pointers(vars);
-
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, o.exe.c_str(), streams.actions.get(), &attr, argv.data(),
-                                 o.env ? envp.data() : environ);
-    ::posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        errno = rc;
-        die("posix_spawn " + o.exe);
-    }
-    return pid;
-}
-
-// Runs the program as o says and collects what it wrote and how it ended.
-Result run(const Options& o)
-{
-    Streams streams(o);
-    const pid_t pid = spawn(o, streams);
-    streams.outWrite.reset();
-    streams.errWrite.reset();
-    Fd& outRead = streams.outRead;
-    Fd& errRead = streams.errRead;
-    Pty& outPty = streams.outPty;
-
-    Result r;
-    const auto deadline = std::chrono::steady_clock::now() + o.deadline;
-    bool outOpen = static_cast<bool>(outRead);
-    bool errOpen = static_cast<bool>(errRead);
-    int wstatus = 0;
-    bool reaped = false;
-    while (!reaped || outOpen || errOpen) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            r.timedOut = true;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        std::vector<pollfd> fds;
-        if (outOpen) {
-            fds.push_back({outRead.get(), POLLIN, 0});
-        }
-        if (errOpen) {
-            fds.push_back({errRead.get(), POLLIN, 0});
-        }
-        if (outPty.master) {
-            fds.push_back({outPty.master.get(), POLLIN, 0});
-        }
-        ::poll(fds.data(), fds.size(), 10);
-        for (const auto& p : fds) {
-            if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-                continue;
-            }
-            if (p.fd == outRead.get()) {
-                outOpen = drain(p.fd, r.out);
-            } else if (p.fd == errRead.get()) {
-                errOpen = drain(p.fd, r.err);
-            } else {
-                drain(p.fd, r.out);
-            }
-        }
-        if (!reaped) {
-            reaped = ::waitpid(pid, &wstatus, WNOHANG) == pid;
-        }
-    }
-    if (!reaped) {
-        ::waitpid(pid, &wstatus, 0);
-    }
-    r.exited = WIFEXITED(wstatus);
-    r.status = r.exited ? WEXITSTATUS(wstatus) : -1;
-    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
-
-    if (outPty.master) {
-        // With every terminal end closed, the master reads out what is left, then fails.
-        outPty.slave.reset();
-        while (drain(outPty.master.get(), r.out)) {
-        }
-    }
-    if (streams.outFile) {
-        char chunk[4096];
-        ssize_t n = 0;
-        for (off_t at = 0; (n = ::pread(streams.outFile.get(), chunk, sizeof chunk, at)) > 0;
-             at += n) {
-            r.out.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-    if (o.in == In::PendingPipe) {
-        streams.inWrite.reset();
-        while (drain(streams.inRead.get(), r.leftOnStdin)) {
-        }
-    }
-    return r;
-}
 
 ::testing::AssertionResult reported(const Result& r)
 {
@@ -437,6 +71,9 @@ TEST_P(Arguments, ChangeNothing)
     const ArgvCase& c = GetParam();
     Options o;
     if (c.noArgv0) {
+        if (emulated()) {
+            GTEST_SKIP() << "the emulator always passes the program its path as argv[0]";
+        }
         o.argv = std::vector<std::string>{};
     } else {
         std::vector<std::string> argv{o.exe};
@@ -498,12 +135,9 @@ TEST(EnvironmentVariables, EmptyChangesNothing)
 TEST(EnvironmentVariables, DigitGroupingLocaleChangesNothing)
 {
     const TempDir locales;
-    const fs::path localedef = ZEROES_LOCALEDEF;
-    ASSERT_TRUE(fs::exists(localedef)) << "localedef not found (Debian package libc-bin)";
-    Options build;
-    build.exe = localedef.string();
-    build.argv = std::vector<std::string>{
-        build.exe, "-i", "en_US", "-f", "UTF-8", (locales.path() / "en_US.UTF-8").string()};
+    ASSERT_TRUE(fs::exists(programs::localedef)) << "localedef not found (Debian package libc-bin)";
+    Options build = hostProgram(programs::localedef, {"-i", "en_US", "-f", "UTF-8",
+                                                      (locales.path() / "en_US.UTF-8").string()});
     build.deadline = 60s;
     const Result built = run(build);
     ASSERT_TRUE(built.exited && built.status == 0)
@@ -512,9 +146,7 @@ TEST(EnvironmentVariables, DigitGroupingLocaleChangesNothing)
     const std::vector<std::string> env{"LOCPATH=" + locales.path().string(), "LANG=en_US.UTF-8",
                                        "LC_ALL=en_US.UTF-8", "LC_NUMERIC=en_US.UTF-8"};
     // First make sure the locale really groups digits, or the test proves nothing.
-    Options probe;
-    probe.exe = ZEROES_LOCALE;
-    probe.argv = std::vector<std::string>{probe.exe, "-k", "thousands_sep"};
+    Options probe = hostProgram(programs::locale, {"-k", "thousands_sep"});
     probe.env = env;
     const Result grouping = run(probe);
     ASSERT_EQ(grouping.out, "thousands_sep=\",\"\n") << grouping;
@@ -617,7 +249,7 @@ std::vector<Cell> everyCell()
 // The number of the first line of the program's source that contains text.
 int sourceLine(const std::string& text)
 {
-    std::ifstream src(ZEROES_SOURCE);
+    std::ifstream src(programs::source);
     std::string line;
     for (int n = 1; std::getline(src, line); ++n) {
         if (line.find(text) != std::string::npos) {
@@ -631,47 +263,32 @@ class Scan : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(Scan, CountsZeroesWrittenIntoTheTable)
 {
-    const fs::path gdb = ZEROES_GDB;
-    ASSERT_TRUE(fs::exists(gdb)) << "gdb not found (Debian package gdb)";
+    ASSERT_TRUE(fs::exists(programs::gdb)) << "gdb not found (Debian package gdb)";
     const int scanStart = sourceLine("for (");
     const int comparison = sourceLine("== 0)");
-    ASSERT_GT(scanStart, 0) << "no loop in " << ZEROES_SOURCE;
-    ASSERT_GT(comparison, scanStart) << "no comparison with zero in " << ZEROES_SOURCE;
+    ASSERT_GT(scanStart, 0) << "no loop in " << programs::source;
+    ASSERT_GT(comparison, scanStart) << "no comparison with zero in " << programs::source;
 
-    const TempDir dir;
-    const fs::path output = dir.path() / "stdout";
-    const fs::path script = dir.path() / "commands.gdb";
-    {
-        std::ofstream s(script);
-        s << "set pagination off\nset confirm off\n"
-          << "break main.cpp:" << scanStart << "\n"
-          << "run > " << output.string() << "\n"
-          << "delete\n";
-        for (const Cell& c : GetParam().zeroes) {
-            s << "set var grid[" << c.first << "][" << c.second << "][" << c.third << "] = 0\n";
-        }
-        s << "set $comparisons = 0\n"
-          << "break main.cpp:" << comparison << "\n"
-          << "commands\nsilent\nset $comparisons = $comparisons + 1\ncontinue\nend\n"
-          << "continue\n"
-          << "printf \"comparisons=%d\\n\", $comparisons\n"
-          << "printf \"status=%d\\n\", $_exitcode\n";
+    std::string commands = "delete\n";
+    for (const Cell& c : GetParam().zeroes) {
+        commands += "set var grid[" + std::to_string(c.first) + "][" + std::to_string(c.second)
+                    + "][" + std::to_string(c.third) + "] = 0\n";
     }
-    Options o;
-    o.exe = gdb.string();
-    const std::string program = ZEROES_UNOPTIMISED_EXE;
-    o.argv = std::vector<std::string>{o.exe, "-batch", "-nx", "-x", script.string(), program};
-    o.in = In::DevNull;
-    o.deadline = 60s;
-    const Result r = run(o);
-    ASSERT_TRUE(r.exited && r.status == 0) << "gdb: " << r;
+    commands += "set $comparisons = 0\n"
+                "break main.cpp:"
+                + std::to_string(comparison)
+                + "\n"
+                  "commands\nsilent\nset $comparisons = $comparisons + 1\ncontinue\nend\n"
+                  "continue\n"
+                  "printf \"comparisons=%d\\n\", $comparisons\n"
+                  "printf \"status=%d\\n\", $_exitcode\n";
+    const Debugged d =
+        debug(programs::zeroesUnoptimised, "main.cpp:" + std::to_string(scanStart), commands);
+    ASSERT_TRUE(d.debugger.exited && d.debugger.status == 0) << "gdb: " << d.debugger;
 
-    std::ifstream out(output);
-    const std::string printed{std::istreambuf_iterator<char>(out),
-                              std::istreambuf_iterator<char>()};
-    EXPECT_EQ(printed, "zeroes = " + std::to_string(GetParam().zeroes.size()));
-    EXPECT_NE(r.out.find("comparisons=24\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("status=0\n"), std::string::npos) << r.out;
+    EXPECT_EQ(d.programOut, "zeroes = " + std::to_string(GetParam().zeroes.size()));
+    EXPECT_NE(d.debugger.out.find("comparisons=24\n"), std::string::npos) << d.debugger.out;
+    EXPECT_NE(d.debugger.out.find("status=0\n"), std::string::npos) << d.debugger.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(

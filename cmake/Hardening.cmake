@@ -1,0 +1,23 @@
+# zeroes_hardening: protections that cost nothing at start-up.
+include_guard(GLOBAL)
+include(SupportedFlags)
+
+add_library(zeroes_hardening INTERFACE)
+if(NOT MSVC)
+  zeroes_supported_compile_options(zeroes_hardening
+    -fstack-protector-strong -fstack-clash-protection)
+  # The C library's own objects carry no IBT/SHSTK or BTI marking on Debian 12, so
+  # in a static link the kernel enforces neither; the program's own code still
+  # gets the return-address and indirect-branch checks the flags compile in.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
+    zeroes_supported_compile_options(zeroes_hardening -fcf-protection)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+    zeroes_supported_compile_options(zeroes_hardening -mbranch-protection=standard)
+  endif()
+  # Only where optimising: the C library's checks need it, and the -U keeps a
+  # compiler that defines the macro itself from reporting a redefinition.
+  target_compile_options(zeroes_hardening INTERFACE
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  zeroes_supported_link_options(zeroes_hardening
+    LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
+endif()

@@ -1,0 +1,22 @@
+# zeroes_stdlib: the C++ standard library the program is built with. Only the
+# program and its unoptimised twin take it; the test runner keeps the compiler's
+# default, so that it links against the system's GoogleTest.
+include_guard(GLOBAL)
+include(CheckCXXCompilerFlag)
+
+set(ZEROES_CXX_STDLIB "" CACHE STRING
+  "Standard library for zeroes: empty for the compiler's default, or e.g. libc++")
+
+add_library(zeroes_stdlib INTERFACE)
+if(ZEROES_CXX_STDLIB)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -stdlib=${ZEROES_CXX_STDLIB})
+  check_cxx_compiler_flag(-stdlib=${ZEROES_CXX_STDLIB} ZEROES_HAS_STDLIB_${ZEROES_CXX_STDLIB})
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(NOT ZEROES_HAS_STDLIB_${ZEROES_CXX_STDLIB})
+    message(FATAL_ERROR "zeroes: ${CMAKE_CXX_COMPILER} cannot build with "
+                        "-stdlib=${ZEROES_CXX_STDLIB} (on Debian libc++ needs clang, "
+                        "libc++-14-dev and libc++abi-14-dev)")
+  endif()
+  target_compile_options(zeroes_stdlib INTERFACE -stdlib=${ZEROES_CXX_STDLIB})
+  target_link_options(zeroes_stdlib INTERFACE -stdlib=${ZEROES_CXX_STDLIB})
+endif()

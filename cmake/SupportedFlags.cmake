@@ -1,0 +1,31 @@
+# Flags are added by what the toolchain accepts, not by the compiler's name, so
+# that any GCC or Clang, native or cross, builds clean with warnings as errors.
+include_guard(GLOBAL)
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+
+# zeroes_supported_compile_options(<interface target> <flag>...). With -Werror,
+# because a compiler may take a flag it cannot apply with only a warning (Clang
+# for 64-bit ARM: "argument unused during compilation: -fstack-clash-protection").
+function(zeroes_supported_compile_options target)
+  set(CMAKE_REQUIRED_FLAGS -Werror)
+  foreach(flag IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "ZEROES_HAS_FLAG_${flag}" var)
+    check_cxx_compiler_flag("${flag}" ${var})
+    if(${var})
+      target_compile_options(${target} INTERFACE "${flag}")
+    endif()
+  endforeach()
+endfunction()
+
+# zeroes_supported_link_options(<interface target> <flag>...), flags written as
+# for target_link_options (LINKER:... for options of the linker itself).
+function(zeroes_supported_link_options target)
+  foreach(flag IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "ZEROES_HAS_LINK_FLAG_${flag}" var)
+    check_linker_flag(CXX "${flag}" ${var})
+    if(${var})
+      target_link_options(${target} INTERFACE "${flag}")
+    endif()
+  endforeach()
+endfunction()

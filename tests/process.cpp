@@ -1,0 +1,382 @@
+#include "process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+#include <tuple>
+
+extern char** environ;
+
+namespace zeroes_test {
+
+namespace fs = std::filesystem;
+
+const std::string pendingInput = "input the program must not read\n";
+
+namespace {
+
+[[noreturn]] void die(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::pair<Fd, Fd> makePipe()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        die("pipe2");
+    }
+    return {Fd(fds[0]), Fd(fds[1])};
+}
+
+// A pseudo-terminal: the master end, and the path of its terminal end.
+struct Pty {
+    Fd master;
+    std::string slavePath;
+    Fd slave;  // held by the test so that the terminal stays up until it is read out
+};
+
+Pty makePty()
+{
+    Pty pty;
+    pty.master = Fd(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!pty.master || ::grantpt(pty.master.get()) != 0 || ::unlockpt(pty.master.get()) != 0) {
+        die("posix_openpt");
+    }
+    pty.slavePath = ::ptsname(pty.master.get());
+    pty.slave = Fd(::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!pty.slave) {
+        die("open " + pty.slavePath);
+    }
+    return pty;
+}
+
+// Reads what is available on fd into buf; returns false at end of data.
+bool drain(int fd, std::string& buf)
+{
+    char chunk[4096];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+        buf.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return true;
+    }
+    return false;  // EOF, or EIO from a terminal whose other end is closed
+}
+
+class SpawnActions {
+public:
+    SpawnActions() { ::posix_spawn_file_actions_init(&fa_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&fa_); }
+    void dup(int from, int to) { ::posix_spawn_file_actions_adddup2(&fa_, from, to); }
+    void close(int fd) { ::posix_spawn_file_actions_addclose(&fa_, fd); }
+    void open(int fd, const std::string& path, int flags)
+    {
+        ::posix_spawn_file_actions_addopen(&fa_, fd, path.c_str(), flags, 0);
+    }
+    const posix_spawn_file_actions_t* get() const { return &fa_; }
+
+private:
+    posix_spawn_file_actions_t fa_{};
+};
+
+}  // namespace
+
+void Fd::reset()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = -1;
+}
+
+TempDir::TempDir()
+{
+    std::string templ = (fs::temp_directory_path() / "zeroes-test.XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) {
+        die("mkdtemp");
+    }
+    path_ = templ;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+Options hostProgram(const std::string& exe, std::vector<std::string> args)
+{
+    Options o;
+    o.exe = exe;
+    o.target = false;
+    args.insert(args.begin(), exe);
+    o.argv = std::move(args);
+    return o;
+}
+
+std::ostream& operator<<(std::ostream& os, const Result& r)
+{
+    os << (r.timedOut ? "timed out, " : "");
+    if (r.exited) {
+        os << "exit status " << r.status;
+    } else {
+        os << "killed by signal " << r.signal;
+    }
+    return os << ", stdout \"" << r.out << "\", stderr \"" << r.err << "\"";
+}
+
+// The child's standard streams, and the test's ends of them.
+struct Streams {
+    SpawnActions actions;
+    Fd inRead, inWrite, outRead, outWrite, errRead, errWrite, outFile;
+    Pty inPty, outPty;
+
+    explicit Streams(const Options& o)
+    {
+        switch (o.in) {
+        case In::SilentPipe:
+        case In::PendingPipe:
+            std::tie(inRead, inWrite) = makePipe();
+            if (o.in == In::PendingPipe
+                && ::write(inWrite.get(), pendingInput.data(), pendingInput.size())
+                       != static_cast<ssize_t>(pendingInput.size())) {
+                die("write");
+            }
+            actions.dup(inRead.get(), 0);
+            break;
+        case In::Closed: actions.close(0); break;
+        case In::Terminal:
+            inPty = makePty();
+            actions.open(0, inPty.slavePath, O_RDONLY | O_NOCTTY);
+            break;
+        case In::DevNull: actions.open(0, "/dev/null", O_RDONLY); break;
+        }
+
+        switch (o.out) {
+        case Out::Pipe:
+        case Out::BrokenPipe:
+            std::tie(outRead, outWrite) = makePipe();
+            actions.dup(outWrite.get(), 1);
+            if (o.out == Out::BrokenPipe) {
+                outRead.reset();
+            }
+            break;
+        case Out::File: {
+            std::string templ = (fs::temp_directory_path() / "zeroes-out.XXXXXX").string();
+            outFile = Fd(::mkostemp(templ.data(), O_CLOEXEC));
+            if (!outFile) {
+                die("mkostemp");
+            }
+            ::unlink(templ.c_str());
+            actions.dup(outFile.get(), 1);
+            break;
+        }
+        case Out::Terminal:
+            outPty = makePty();
+            actions.open(1, outPty.slavePath, O_WRONLY | O_NOCTTY);
+            break;
+        case Out::DevFull: actions.open(1, "/dev/full", O_WRONLY); break;
+        case Out::Closed: actions.close(1); break;
+        }
+
+        switch (o.err) {
+        case Err::Pipe:
+            std::tie(errRead, errWrite) = makePipe();
+            actions.dup(errWrite.get(), 2);
+            break;
+        case Err::Closed: actions.close(2); break;
+        }
+    }
+};
+
+Child::Child(Options o) : options_(std::move(o)), streams_(std::make_unique<Streams>(options_))
+{
+    // SIGPIPE stays ignored in the test itself; children get the default
+    // disposition back unless a test asks for it ignored.
+    std::signal(SIGPIPE, SIG_IGN);
+    posix_spawnattr_t attr;
+    ::posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (!options_.ignoreSigpipe) {
+        sigaddset(&defaults, SIGPIPE);
+    }
+    ::posix_spawnattr_setsigdefault(&attr, &defaults);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> args = options_.argv.value_or(std::vector<std::string>{options_.exe});
+    std::string path = options_.exe;
+    if (options_.target && emulated()) {
+        // The emulator runs the program, and passes it the arguments after its path.
+        if (!args.empty()) {
+            args.erase(args.begin());
+        }
+        args.insert(args.begin(), options_.exe);
+        args.insert(args.begin(), programs::emulator.begin(), programs::emulator.end());
+        path = programs::emulator.front();
+    }
+    std::vector<std::string> vars = options_.env.value_or(std::vector<std::string>{});
+    const auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> p;
+        for (auto& str : strings) {
+            p.push_back(str.data());
+        }
+        p.push_back(nullptr);
+        return p;
+    };
+    std::vector<char*> argv = pointers(args);
+    std::vector<char*> envp = pointers(vars);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, path.c_str(), streams_->actions.get(), &attr, argv.data(),
+                                 options_.env ? envp.data() : environ);
+    ::posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        errno = rc;
+        die("posix_spawn " + path);
+    }
+    pid_ = pid;
+    streams_->outWrite.reset();
+    streams_->errWrite.reset();
+}
+
+Child::~Child()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+Result Child::wait()
+{
+    Streams& s = *streams_;
+    Result r;
+    const auto deadline = std::chrono::steady_clock::now() + options_.deadline;
+    bool outOpen = static_cast<bool>(s.outRead);
+    bool errOpen = static_cast<bool>(s.errRead);
+    int wstatus = 0;
+    bool reaped = false;
+    while (!reaped || outOpen || errOpen) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            r.timedOut = true;
+            ::kill(pid_, SIGKILL);
+            break;
+        }
+        std::vector<pollfd> fds;
+        if (outOpen) {
+            fds.push_back({s.outRead.get(), POLLIN, 0});
+        }
+        if (errOpen) {
+            fds.push_back({s.errRead.get(), POLLIN, 0});
+        }
+        if (s.outPty.master) {
+            fds.push_back({s.outPty.master.get(), POLLIN, 0});
+        }
+        ::poll(fds.data(), fds.size(), 10);
+        for (const auto& p : fds) {
+            if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+                continue;
+            }
+            if (p.fd == s.outRead.get()) {
+                outOpen = drain(p.fd, r.out);
+            } else if (p.fd == s.errRead.get()) {
+                errOpen = drain(p.fd, r.err);
+            } else {
+                drain(p.fd, r.out);
+            }
+        }
+        if (!reaped) {
+            reaped = ::waitpid(pid_, &wstatus, WNOHANG) == pid_;
+        }
+    }
+    if (!reaped) {
+        ::waitpid(pid_, &wstatus, 0);
+    }
+    pid_ = -1;
+    r.exited = WIFEXITED(wstatus);
+    r.status = r.exited ? WEXITSTATUS(wstatus) : -1;
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+
+    if (s.outPty.master) {
+        // With every terminal end closed, the master reads out what is left, then fails.
+        s.outPty.slave.reset();
+        while (drain(s.outPty.master.get(), r.out)) {
+        }
+    }
+    if (s.outFile) {
+        char chunk[4096];
+        ssize_t n = 0;
+        for (off_t at = 0; (n = ::pread(s.outFile.get(), chunk, sizeof chunk, at)) > 0; at += n) {
+            r.out.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    if (options_.in == In::PendingPipe) {
+        s.inWrite.reset();
+        while (drain(s.inRead.get(), r.leftOnStdin)) {
+        }
+    }
+    return r;
+}
+
+Debugged debug(const std::string& program, const std::string& stopAt, const std::string& commands)
+{
+    const TempDir dir;
+    const fs::path output = dir.path() / "stdout";
+    const fs::path socket = dir.path() / "gdb.socket";
+    const fs::path script = dir.path() / "commands.gdb";
+    std::unique_ptr<Child> stub;
+    {
+        std::ofstream s(script);
+        s << "set pagination off\nset confirm off\n";
+        if (emulated()) {
+            Options o = hostProgram(programs::emulator.front(), {});
+            o.argv->insert(o.argv->end(), programs::emulator.begin() + 1, programs::emulator.end());
+            o.argv->insert(o.argv->end(), {"-g", socket.string(), program});
+            o.in = In::DevNull;
+            o.deadline = std::chrono::seconds(60);
+            stub = std::make_unique<Child>(std::move(o));
+            // The debugger can attach once the stub listens.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!fs::exists(socket) && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            s << "target remote " << socket.string() << "\nbreak " << stopAt << "\ncontinue\n";
+        } else {
+            s << "break " << stopAt << "\nrun > " << output.string() << "\n";
+        }
+        s << commands;
+    }
+    Options o = hostProgram(programs::gdb, {"-batch", "-nx", "-x", script.string(), program});
+    o.in = In::DevNull;
+    o.deadline = std::chrono::seconds(60);
+    Debugged d;
+    d.debugger = run(std::move(o));
+    if (stub) {
+        if (d.debugger.exited) {
+            d.programOut = stub->wait().out;
+        }
+    } else {
+        std::ifstream out(output);
+        d.programOut.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+    }
+    return d;
+}
+
+}  // namespace zeroes_test
