@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <string>
+#if __has_include(<unistd.h>)
+#include <unistd.h>
+#endif
 
 int main()
 {
@@ -27,13 +31,24 @@ int main()
     // A report lost to a full disk, a closed descriptor or a broken pipe
     // must not end in success, so flush now while the status can still say so.
     std::cout.flush();
-    if (!std::cout) {
+    bool failed = !std::cout;
+#if __has_include(<unistd.h>)
+    // Some file systems report a failed write only when the file is closed.
+    // Nothing is written after this, so the flush at exit has nothing to do.
+    if (!failed) {
+        failed = ::close(STDOUT_FILENO) != 0;
+    }
+#endif
+    if (failed) {
         const int err = errno;
-        std::cerr << "zeroes: write error";
+        std::string line = "zeroes: write error";
         if (err != 0) {
-            std::cerr << ": " << std::strerror(err);
+            line += ": ";
+            line += std::strerror(err);
         }
-        std::cerr << '\n';
+        line += '\n';
+        // In one piece, so that the lines of runs sharing a standard error stay whole.
+        std::cerr << line;
         return 1;
     }
     return 0;

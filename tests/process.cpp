@@ -95,6 +95,45 @@ private:
     posix_spawn_file_actions_t fa_{};
 };
 
+struct Command {
+    std::string path;
+    std::vector<std::string> argv;
+};
+
+// What starts the program o names: the program itself, or the fault helper
+// when the run injects faults, and the emulator in front of a program of the
+// target. Those two pass the program the arguments that follow its path.
+Command command(const Options& o)
+{
+    const std::vector<std::string> args = o.argv.value_or(std::vector<std::string>{o.exe});
+    const bool emulate = o.target && emulated();
+    if (!emulate && o.faults.empty()) {
+        return {o.exe, args};
+    }
+    std::vector<std::string> line;
+    const auto underEmulator = [&] {
+        if (emulate) {
+            line.insert(line.end(), programs::emulator.begin(), programs::emulator.end());
+        }
+    };
+    if (!o.faults.empty()) {
+        underEmulator();
+        line.push_back(programs::fault);
+        for (const Fault& f : o.faults) {
+            line.push_back(std::string(f.call) + ":" + std::to_string(f.fd) + ":"
+                           + std::to_string(f.error)
+                           + (f.exceptCount >= 0 ? ":" + std::to_string(f.exceptCount) : ""));
+        }
+        line.emplace_back("--");
+    }
+    underEmulator();
+    line.push_back(o.exe);
+    if (!args.empty()) {
+        line.insert(line.end(), args.begin() + 1, args.end());
+    }
+    return {line.front(), line};
+}
+
 }  // namespace
 
 void Fd::reset()
@@ -220,17 +259,7 @@ Child::Child(Options o) : options_(std::move(o)), streams_(std::make_unique<Stre
     ::posix_spawnattr_setsigdefault(&attr, &defaults);
     ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> args = options_.argv.value_or(std::vector<std::string>{options_.exe});
-    std::string path = options_.exe;
-    if (options_.target && emulated()) {
-        // The emulator runs the program, and passes it the arguments after its path.
-        if (!args.empty()) {
-            args.erase(args.begin());
-        }
-        args.insert(args.begin(), options_.exe);
-        args.insert(args.begin(), programs::emulator.begin(), programs::emulator.end());
-        path = programs::emulator.front();
-    }
+    auto [path, args] = command(options_);
     std::vector<std::string> vars = options_.env.value_or(std::vector<std::string>{});
     const auto pointers = [](std::vector<std::string>& strings) {
         std::vector<char*> p;
@@ -254,6 +283,11 @@ Child::Child(Options o) : options_(std::move(o)), streams_(std::make_unique<Stre
     pid_ = pid;
     streams_->outWrite.reset();
     streams_->errWrite.reset();
+}
+
+bool faultsRefused(const Result& r)
+{
+    return r.exited && r.status == 77 && r.err.rfind("fault: ", 0) == 0;
 }
 
 Child::~Child()

@@ -69,6 +69,15 @@ enum class Out {
 
 enum class Err { Pipe, Closed };
 
+// A system call of the child's that fails, made so by a seccomp filter that the
+// fault helper installs before it starts the program.
+struct Fault {
+    const char* call;  // "write" (write and writev) or "close"
+    int fd;
+    int error;              // the errno the call fails with; 0 fakes success
+    long exceptCount = -1;  // for write: a write of exactly this many bytes goes through
+};
+
 struct Options {
     std::string exe = programs::zeroes;
     // Built for the target machine, so started under the emulator where the
@@ -80,6 +89,7 @@ struct Options {
     Out out = Out::Pipe;
     Err err = Err::Pipe;
     bool ignoreSigpipe = false;
+    std::vector<Fault> faults;
     std::chrono::milliseconds deadline = std::chrono::seconds(10);
 };
 
@@ -103,6 +113,10 @@ struct Result {
 };
 
 std::ostream& operator<<(std::ostream& os, const Result& r);
+
+// Whether the faults of a run could not be set up on this machine (under an
+// emulator, or on a kernel without seccomp); r.err then says why.
+bool faultsRefused(const Result& r);
 
 extern const std::string pendingInput;
 

@@ -220,6 +220,73 @@ TEST(WriteFailure, StdoutAndStderrClosedExitsOneWithoutCrashing)
     EXPECT_EQ(r.status, 1) << r;
 }
 
+// Failures that ordinary files cannot produce, injected at the system call: a
+// device that fails the write, a file system that reports the loss only at
+// close. The report and the diagnostic each go out in one write, which the
+// cases that let through only a write of the whole text show.
+
+struct FaultCase {
+    const char* name;
+    std::vector<Fault> faults;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// A write to standard error of anything but the whole diagnostic for err fails.
+Fault diagnosticInOneWrite(int err)
+{
+    return {"write", 2, EIO, static_cast<long>(diagnostic(err).size())};
+}
+
+class InjectedFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(InjectedFault, EndsAsTheCallerMustSeeIt)
+{
+    const FaultCase& c = GetParam();
+    Options o;
+    o.faults = c.faults;
+    const Result r = run(o);
+    if (faultsRefused(r)) {
+        GTEST_SKIP() << r.err;
+    }
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_TRUE(r.exited) << r;
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, InjectedFault,
+    ::testing::Values(
+        FaultCase{"WriteEio", {{"write", 1, EIO}}, 1, "", diagnostic(EIO)},
+        FaultCase{"WriteEnospc", {{"write", 1, ENOSPC}}, 1, "", diagnostic(ENOSPC)},
+        FaultCase{"WriteEdquot", {{"write", 1, EDQUOT}}, 1, "", diagnostic(EDQUOT)},
+        // The failed close leaves descriptor 1 open, so anything written after it would show.
+        FaultCase{"CloseEio", {{"close", 1, EIO}}, 1, report, diagnostic(EIO)},
+        FaultCase{"CloseEnospc", {{"close", 1, ENOSPC}}, 1, report, diagnostic(ENOSPC)},
+        FaultCase{"CloseEdquot", {{"close", 1, EDQUOT}}, 1, report, diagnostic(EDQUOT)},
+        FaultCase{"CloseEintr", {{"close", 1, EINTR}}, 1, report, diagnostic(EINTR)},
+        // A close that succeeds without closing: nothing may follow the report.
+        FaultCase{"NothingWrittenAfterClose", {{"close", 1, 0}}, 0, report, ""},
+        FaultCase{"ReportInOneWrite",
+                  {{"write", 1, EIO, static_cast<long>(report.size())}},
+                  0,
+                  report,
+                  ""},
+        FaultCase{"DiagnosticInOneWrite",
+                  {{"write", 1, ENOSPC}, diagnosticInOneWrite(ENOSPC)},
+                  1,
+                  "",
+                  diagnostic(ENOSPC)},
+        FaultCase{"CloseDiagnosticInOneWrite",
+                  {{"close", 1, EDQUOT}, diagnosticInOneWrite(EDQUOT)},
+                  1,
+                  report,
+                  diagnostic(EDQUOT)}),
+    byName);
+
 // The scan really counts. With the table fixed the output is a constant, so an
 // unoptimised build of the same source runs under a debugger, which writes
 // zeroes into the table once it is filled and counts the comparisons with zero.
