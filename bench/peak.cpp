@@ -1,36 +1,106 @@
-// Prints the peak resident memory, in KiB, of one run of a program.
+// Prints the peak resident memory in KiB and the minor page faults of a run
+// of a program, with standard input and output on /dev/null.
 //
 //   peak PROGRAM [ARG...]
 //
-// The kernel counts the spawning process's own peak into the child's, so this
-// program is linked statically and kept tiny, and prints its own peak after the
-// child's: a child's figure no larger than that is only an upper bound.
+// The peak is the program's own: the kernel's high-water mark of resident
+// memory, read from /proc when the process stops at its exit under ptrace,
+// after everything has been touched and before anything is released. (The
+// ru_maxrss of a reaped child is no use here: it counts in the peak of the
+// process that spawned it.) The faults are the median over runs of the child's
+// ru_minflt, started as bench/measure starts it; they are repeatable.
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
-// This process's peak resident memory in KiB, from /proc; 0 where that is not readable.
-static long ownPeak()
+namespace {
+
+void useDevNull()
 {
-    long kib = 0;
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status) != nullptr) {
-            if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) {
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return kib;
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
 }
+
+// VmHWM of the process at its exit, in KiB; -1 if it cannot be read.
+long peakAtExit(char** argv)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        useDevNull();
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+        return -1;
+    }
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+    long kib = -1;
+    int sig = 0;  // the SIGTRAP of the exec is the tracer's, not the program's
+    for (;;) {
+        if (::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(std::intptr_t{sig})) != 0) {
+            ::kill(pid, SIGKILL);
+        }
+        if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+            break;
+        }
+        sig = 0;
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            const std::string path = "/proc/" + std::to_string(pid) + "/status";
+            if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+                char line[256];
+                while (std::fgets(line, sizeof line, f) != nullptr
+                       && std::sscanf(line, "VmHWM: %ld kB", &kib) != 1) {
+                }
+                std::fclose(f);
+            }
+        } else if (WSTOPSIG(status) != SIGTRAP) {
+            sig = WSTOPSIG(status);
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kib : -1;
+}
+
+// The median of the child's minor faults over runs; -1 if a run fails.
+long minorFaults(char** argv, int runs)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<long> faults;
+    for (int i = 0; i < runs; ++i) {
+        pid_t pid = -1;
+        int status = 0;
+        rusage usage{};
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0
+            || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)
+            || WEXITSTATUS(status) != 0) {
+            return -1;
+        }
+        faults.push_back(usage.ru_minflt);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::nth_element(faults.begin(), faults.begin() + runs / 2, faults.end());
+    return faults[static_cast<std::size_t>(runs / 2)];
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,21 +108,12 @@ int main(int argc, char** argv)
         std::fputs("usage: peak PROGRAM [ARG...]\n", stderr);
         return 2;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-
-    const long own = ownPeak();
-    pid_t pid = -1;
-    int status = 0;
-    rusage child{};
-    if (posix_spawn(&pid, argv[1], &actions, nullptr, argv + 1, environ) != 0
-        || wait4(pid, &status, 0, &child) != pid || !WIFEXITED(status)
-        || WEXITSTATUS(status) != 0) {
+    const long kib = peakAtExit(argv + 1);
+    const long faults = minorFaults(argv + 1, 21);
+    if (kib < 0 || faults < 0) {
         std::fprintf(stderr, "peak: %s failed\n", argv[1]);
         return 1;
     }
-    std::printf("%ld %ld\n", child.ru_maxrss, own);
+    std::printf("%ld %ld\n", kib, faults);
     return 0;
 }

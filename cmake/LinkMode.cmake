@@ -12,14 +12,16 @@ option(ZEROES_STATIC "Link zeroes statically where the toolchain can" ON)
 
 set(ZEROES_LINKS_STATICALLY OFF)
 if(ZEROES_STATIC AND NOT ZEROES_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT MSVC)
-  set(CMAKE_REQUIRED_FLAGS -fno-pie)
-  set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+  set(static_check_flags -fno-pie)
+  set(static_check_link_options -static)
   if(ZEROES_CXX_STDLIB)
-    string(APPEND CMAKE_REQUIRED_FLAGS " -stdlib=${ZEROES_CXX_STDLIB}")
-    list(APPEND CMAKE_REQUIRED_LINK_OPTIONS -stdlib=${ZEROES_CXX_STDLIB})
+    string(APPEND static_check_flags " -stdlib=${ZEROES_CXX_STDLIB}")
+    list(APPEND static_check_link_options -stdlib=${ZEROES_CXX_STDLIB})
   endif()
-  check_cxx_source_compiles("#include <iostream>\nint main() { std::cout << 0; }"
-    ZEROES_STATIC_LINK_WORKS)
+  set(static_check_source "#include <iostream>\nint main() { std::cout << 0; }")
+  set(CMAKE_REQUIRED_FLAGS ${static_check_flags})
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${static_check_link_options})
+  check_cxx_source_compiles("${static_check_source}" ZEROES_STATIC_LINK_WORKS)
   unset(CMAKE_REQUIRED_FLAGS)
   unset(CMAKE_REQUIRED_LINK_OPTIONS)
   if(ZEROES_STATIC_LINK_WORKS)
@@ -38,3 +40,38 @@ if(ZEROES_LINKS_STATICALLY)
   # Dropping the parts of the C++ runtime nothing calls keeps fewer pages to map.
   zeroes_supported_link_options(zeroes_link LINKER:--gc-sections)
 endif()
+
+# zeroes_startup_layout: on this kind of machine start-up time is page faults,
+# one for each page of data and each 64 KiB window of code a run touches, and
+# the start-up code and data of the C and C++ libraries lie scattered over the
+# image. lld, given the functions and data objects one run touches
+# (cmake/startup-order.txt, written by bench/startup-order) and a few
+# placements (cmake/startup-layout.ld), packs them into a few pages. Symbols
+# the toolchain does not have are ignored quietly, so a stale file costs speed,
+# never a build.
+set(ZEROES_SYMBOL_ORDER ${PROJECT_SOURCE_DIR}/cmake/startup-order.txt CACHE FILEPATH
+  "Symbol-ordering file for lld in the static link; empty for the default layout")
+set(startup_script ${PROJECT_SOURCE_DIR}/cmake/startup-layout.ld)
+
+add_library(zeroes_startup_layout INTERFACE)
+set(ZEROES_ORDERS_STARTUP OFF)
+if(ZEROES_LINKS_STATICALLY AND ZEROES_SYMBOL_ORDER)
+  # The script moves the global offset table among the sections made read-only
+  # after relocation, which it is one of only with immediate binding.
+  set(layout_options -fuse-ld=lld "LINKER:--symbol-ordering-file=${ZEROES_SYMBOL_ORDER}"
+                     LINKER:--no-warn-symbol-ordering "LINKER:-T,${startup_script}"
+                     LINKER:-z,relro LINKER:-z,now)
+  set(CMAKE_REQUIRED_FLAGS ${static_check_flags})
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${static_check_link_options} ${layout_options})
+  check_cxx_source_compiles("${static_check_source}" ZEROES_LLD_ORDERS_SYMBOLS)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(ZEROES_LLD_ORDERS_SYMBOLS)
+    set(ZEROES_ORDERS_STARTUP ON)
+    target_link_options(zeroes_startup_layout INTERFACE ${layout_options})
+  else()
+    message(STATUS "zeroes: cannot link with lld and a symbol-ordering file (Debian: lld); "
+                   "linking with the default layout")
+  endif()
+endif()
+message(STATUS "zeroes: start-up symbols ordered by lld ${ZEROES_ORDERS_STARTUP}")
