@@ -33,7 +33,6 @@ struct Symbol {
 std::vector<Symbol> readSymbols(std::istream& in)
 {
     std::vector<Symbol> symbols;
-    std::vector<bool> open;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -52,10 +51,9 @@ std::vector<Symbol> readSymbols(std::istream& in)
             continue;
         }
         symbols.push_back({start, start + size, f.back()});
-        open.push_back(size == 0);
     }
     for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
-        if (open[i]) {
+        if (symbols[i].end == symbols[i].start) {
             symbols[i].end = std::max(symbols[i].start + 1, symbols[i + 1].start);
         }
     }

@@ -51,7 +51,7 @@ endif()
 # never a build.
 set(ZEROES_SYMBOL_ORDER ${PROJECT_SOURCE_DIR}/cmake/startup-order.txt CACHE FILEPATH
   "Symbol-ordering file for lld in the static link; empty for the default layout")
-set(startup_script ${PROJECT_SOURCE_DIR}/cmake/startup-layout.ld)
+set(ZEROES_STARTUP_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/startup-layout.ld)
 
 add_library(zeroes_startup_layout INTERFACE)
 set(ZEROES_ORDERS_STARTUP OFF)
@@ -59,7 +59,7 @@ if(ZEROES_LINKS_STATICALLY AND ZEROES_SYMBOL_ORDER)
   # The script moves the global offset table among the sections made read-only
   # after relocation, which it is one of only with immediate binding.
   set(layout_options -fuse-ld=lld "LINKER:--symbol-ordering-file=${ZEROES_SYMBOL_ORDER}"
-                     LINKER:--no-warn-symbol-ordering "LINKER:-T,${startup_script}"
+                     LINKER:--no-warn-symbol-ordering "LINKER:-T,${ZEROES_STARTUP_SCRIPT}"
                      LINKER:-z,relro LINKER:-z,now)
   set(CMAKE_REQUIRED_FLAGS ${static_check_flags})
   set(CMAKE_REQUIRED_LINK_OPTIONS ${static_check_link_options} ${layout_options})
