@@ -1,43 +1,133 @@
-# Install rules, and the packages `cpack` makes of them: a .tar.gz and a Debian
-# package, named with the version and the architecture.
+# The packages `cpack` makes of the install: a .tar.gz, a Debian package and an
+# RPM of a build, named with the version and the architecture, and the same
+# bytes from any checkout path, umask, time zone, locale or build time; and a
+# source archive of exactly the files git tracks.
 include_guard(GLOBAL)
-include(GNUInstallDirs)
+include(Install)
+include(StaticRuntime)
 
-install(TARGETS zeroes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/zeroes.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# What this version changed, for the Debian and RPM changelogs.
+set(ZEROES_RELEASE_NOTE "First release: counts the zeroes in a fixed table of 24 integers.")
 
-# Debian's names for the architectures.
-string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" deb_arch)
-if(deb_arch MATCHES "^(x86_64|amd64)$")
+# Debian's and RPM's names for the architecture.
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" arch)
+if(arch MATCHES "^(x86_64|amd64)$")
   set(deb_arch amd64)
-elseif(deb_arch MATCHES "^(aarch64|arm64)$")
+  set(rpm_arch x86_64)
+elseif(arch MATCHES "^(aarch64|arm64)$")
   set(deb_arch arm64)
-elseif(deb_arch MATCHES "^i[3-6]86$")
-  set(deb_arch i386)
+  set(rpm_arch aarch64)
+else()
+  set(deb_arch "${arch}")
+  set(rpm_arch "${arch}")
 endif()
+string(TOLOWER "${CMAKE_SYSTEM_NAME}" system)
 
-set(ZEROES_PACKAGE_CONTACT "zeroes developers" CACHE STRING
-  "Maintainer the Debian package names, as \"Name <address>\"")
+# The Debian package's own files: the machine-readable copyright file (which
+# carries the licence text), the changelog, and the override of the one lintian
+# tag that is a fact of a static executable.
+set(debian_dir ${PROJECT_BINARY_DIR}/debian)
+file(READ LICENSE licence)
+string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" licence "${licence}")
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence "${licence}")
+set(ZEROES_EXPAT_TEXT " ${licence}")
+set(ZEROES_RUNTIME_COPYRIGHT "")
+if(ZEROES_RUNTIME_PARTS)
+  set(names "")
+  set(holders "")
+  set(licences "")
+  set(licence_texts "")
+  foreach(part IN LISTS ZEROES_RUNTIME_PARTS)
+    string(REPLACE "|" ";" fields "${part}")
+    list(GET fields 0 name)
+    list(GET fields 1 holder)
+    list(GET fields 2 licence)
+    list(APPEND names "${name}")
+    string(APPEND holders "\n ${holder} (${name})")
+    if(NOT licence IN_LIST licence_texts)
+      list(APPEND licence_texts "${licence}")
+      file(READ packaging/licences/${licence} text)
+      string(REGEX MATCH "^License: [^\n]*" expression "${text}")
+      string(REPLACE "License: " "" expression "${expression}")
+      list(APPEND licences "${expression}")
+      string(APPEND ZEROES_RUNTIME_COPYRIGHT "\n${text}")
+    endif()
+  endforeach()
+  list(JOIN names ", " names)
+  list(JOIN licences " and " licences)
+  string(PREPEND ZEROES_RUNTIME_COPYRIGHT "
+Files: usr/bin/zeroes
+Copyright: 2026 the zeroes developers${holders}
+License: Expat and ${licences}
+Comment: The executable is linked statically, so besides the program's own code
+ it holds the parts it uses of ${names}.
+ The LGPL asks whoever redistributes such a binary to give its recipients the
+ means to relink it with a modified C library: the program's source and build
+ files are those means. The libraries' own sources are the Debian source
+ packages the package's Built-Using field names.
+")
+endif()
+configure_file(packaging/copyright.in ${debian_dir}/copyright @ONLY)
+configure_file(packaging/changelog.in ${debian_dir}/changelog @ONLY)
+zeroes_gzip(${debian_dir}/changelog ${debian_dir}/changelog.gz)
+install(FILES ${debian_dir}/copyright ${debian_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME zeroes COMPONENT debian EXCLUDE_FROM_ALL)
 
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME zeroes)
-set(CPACK_PACKAGE_VENDOR "zeroes developers")
-set(CPACK_PACKAGE_CONTACT "${ZEROES_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_VENDOR "the zeroes developers")
+set(CPACK_PACKAGE_CONTACT "${ZEROES_MAINTAINER}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${ZEROES_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION "zeroes counts the elements equal to zero in a fixed \
-table of 24 integers and writes the count to standard output behind a label, with no \
-line terminator.")
-set(CPACK_GENERATOR TGZ DEB)
-set(CPACK_PACKAGE_FILE_NAME "zeroes-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${deb_arch}")
-string(TOLOWER "${CPACK_PACKAGE_FILE_NAME}" CPACK_PACKAGE_FILE_NAME)
+set(CPACK_PACKAGE_DESCRIPTION "\
+zeroes holds a fixed table of 24 signed 32-bit integers, counts the elements
+that equal zero and writes the count to standard output behind a label, with
+no line terminator: the ten bytes \"zeroes = 0\". It reads no input of any kind.
+A report that cannot be written in full ends in exit status 1 with a one-line
+diagnostic on standard error, never in success.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_GENERATOR TGZ DEB RPM)
+set(CPACK_PACKAGE_FILE_NAME "zeroes-${PROJECT_VERSION}-${system}-${deb_arch}")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackOptions.cmake)
+configure_file(packaging/CPackOptions.cmake.in ${CPACK_PROJECT_CONFIG_FILE} @ONLY)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${deb_arch}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 # A static binary depends on nothing; a dynamic one on what it links.
 if(NOT ZEROES_LINKS_STATICALLY AND NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_ARCHITECTURE "${rpm_arch}")
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
+configure_file(packaging/rpm-changelog.in ${PROJECT_BINARY_DIR}/rpm/changelog @ONLY)
+set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+  /usr/share/man /usr/share/man/man1 /usr/share/doc)
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/zeroes/LICENSE")
+# Who packaged it; a build host and a build time that are not the machine's.
+set(CPACK_RPM_SPEC_MORE_DEFINE "\
+%define packager ${ZEROES_MAINTAINER}
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1")
+
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "zeroes-${PROJECT_VERSION}")
+set(CPACK_SOURCE_INSTALLED_DIRECTORIES "")
 
 include(CPack)

@@ -1,14 +1,12 @@
 # zeroes_warnings: the warnings everything the project compiles itself is held to.
+# They are errors where CMAKE_COMPILE_WARNING_AS_ERROR is on (CMake 3.24 and
+# later): in the dev preset and in CI, never in the build a user runs, where a
+# newer compiler's new warning must not stop the build.
 include_guard(GLOBAL)
 include(SupportedFlags)
-
-option(ZEROES_WERROR "Treat compiler warnings as errors" ON)
 
 add_library(zeroes_warnings INTERFACE)
 if(NOT MSVC)
   zeroes_supported_compile_options(zeroes_warnings
     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
-  if(ZEROES_WERROR)
-    zeroes_supported_compile_options(zeroes_warnings -Werror)
-  endif()
 endif()

@@ -1,0 +1,55 @@
+# Run by cpack on each package it has made, to give the same bytes from every
+# build: CPack's .tar.gz lists its members in the order the file system lists
+# the staged files, and its .deb takes the modes of its ar members from the
+# umask. GNU tar (sorted members, root owner, the source date) and dpkg-deb
+# pack them again from the same files; where the tool is missing the package
+# stays as CPack made it.
+cmake_policy(VERSION 3.20)
+include("${CMAKE_CURRENT_LIST_DIR}/normalise-modes.cmake")
+set(staged "${CPACK_TEMPORARY_DIRECTORY}")
+
+if(CPACK_GENERATOR STREQUAL "TGZ")
+  find_program(ZEROES_TAR NAMES gtar tar)
+  find_program(ZEROES_GZIP gzip)
+  if(NOT ZEROES_TAR OR NOT ZEROES_GZIP)
+    message(WARNING "zeroes: no GNU tar and gzip, so the .tar.gz is left as CPack made it")
+    return()
+  endif()
+  get_filename_component(parent "${staged}" DIRECTORY)
+  get_filename_component(top "${staged}" NAME)
+  foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    execute_process(
+      COMMAND "${ZEROES_TAR}" --create --file=- --format=posix --sort=name
+              --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX
+              "--mtime=@$ENV{SOURCE_DATE_EPOCH}"
+              --pax-option=exthdr.name=%d/PaxHeaders/%f,delete=atime,delete=ctime
+              "${top}"
+      COMMAND "${ZEROES_GZIP}" -9 --no-name
+      WORKING_DIRECTORY "${parent}"
+      OUTPUT_FILE "${package}"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+elseif(CPACK_GENERATOR STREQUAL "DEB")
+  find_program(ZEROES_DPKG_DEB dpkg-deb)
+  if(NOT ZEROES_DPKG_DEB)
+    message(WARNING "zeroes: no dpkg-deb, so the .deb is left as CPack made it")
+    return()
+  endif()
+  foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    set(tree "${package}.tree")
+    file(REMOVE_RECURSE "${tree}")
+    execute_process(COMMAND "${ZEROES_DPKG_DEB}" --raw-extract "${package}" "${tree}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+    # CPack has no variable for Built-Using.
+    if(ZEROES_BUILT_USING)
+      file(READ "${tree}/DEBIAN/control" control)
+      string(STRIP "${control}" control)
+      file(WRITE "${tree}/DEBIAN/control" "${control}\nBuilt-Using: ${ZEROES_BUILT_USING}\n")
+    endif()
+    zeroes_normalise_modes("${tree}")
+    execute_process(COMMAND "${ZEROES_DPKG_DEB}" --root-owner-group -Zgzip -z9
+                            --build "${tree}" "${package}"
+                    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${tree}")
+  endforeach()
+endif()
