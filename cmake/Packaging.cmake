@@ -119,10 +119,12 @@ set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/man /usr/share/man/man1 /usr/share/doc)
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/zeroes/LICENSE")
-# Who packaged it; a build host and a build time that are not the machine's.
+# Who packaged it; a build host and a build time that are not the machine's;
+# no /usr/lib/.build-id links, which only debugging-information packages use.
 set(CPACK_RPM_SPEC_MORE_DEFINE "\
 %define packager ${ZEROES_MAINTAINER}
 %define _buildhost reproducible
+%define _build_id_links none
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1")
 
