@@ -5,7 +5,7 @@
 # pack them again from the same files; where the tool is missing the package
 # stays as CPack made it.
 cmake_policy(VERSION 3.20)
-include("${CMAKE_CURRENT_LIST_DIR}/normalise-modes.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/normalise.cmake")
 set(staged "${CPACK_TEMPORARY_DIRECTORY}")
 
 if(CPACK_GENERATOR STREQUAL "TGZ")
@@ -46,7 +46,7 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
       string(STRIP "${control}" control)
       file(WRITE "${tree}/DEBIAN/control" "${control}\nBuilt-Using: ${ZEROES_BUILT_USING}\n")
     endif()
-    zeroes_normalise_modes("${tree}")
+    zeroes_normalise("${tree}")
     execute_process(COMMAND "${ZEROES_DPKG_DEB}" --root-owner-group -Zgzip -z9
                             --build "${tree}" "${package}"
                     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
