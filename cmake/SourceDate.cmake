@@ -3,7 +3,7 @@
 # so that one commit gives the same bytes wherever and whenever it is built.
 # SOURCE_DATE_EPOCH where it is set; otherwise the time of the last commit; in a
 # tree that is no git checkout (an unpacked source archive, whose files carry
-# the commit's time), the time of CMakeLists.txt.
+# the commit's time) or where git is missing, the time of CMakeLists.txt.
 include_guard(GLOBAL)
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -32,7 +32,7 @@ else()
     set(source_date_from "the last commit")
   else()
     file(TIMESTAMP "${PROJECT_SOURCE_DIR}/CMakeLists.txt" ZEROES_SOURCE_DATE_EPOCH "%s" UTC)
-    set(source_date_from "the time of CMakeLists.txt (not a git checkout)")
+    set(source_date_from "the time of CMakeLists.txt (no git checkout, or no git)")
   endif()
 endif()
 if(NOT ZEROES_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
