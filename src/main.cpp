@@ -1,12 +1,18 @@
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
-#include <string>
+#include <string_view>
 #if __has_include(<unistd.h>)
 #include <unistd.h>
 #endif
 
+// The scan test (tests/zeroes_test.cpp) finds the loops, the comparison with
+// zero and the failure branch below by their text, and knows the table's
+// 2x3x4 shape: keep them recognisable when changing them.
 int main()
 {
     const std::int32_t grid[2][3][4] = {
@@ -25,6 +31,8 @@ int main()
         }
     }
 
+    // Start-up may leave errno set; clear it so that a failure the stream
+    // reports without a system error is not given a stale reason.
     errno = 0;
     std::cout << "zeroes = " << zeroCount;
 
@@ -41,14 +49,21 @@ int main()
 #endif
     if (failed) {
         const int err = errno;
-        std::string line = "zeroes: write error";
+        // Composed in automatic storage, because the heap may be what ran out,
+        // and cut short rather than lost if the reason is long.
+        std::array<char, 128> line{};
+        std::size_t length = 0;
+        const auto append = [&](std::string_view text) {
+            length += text.copy(&line[length], std::min(text.size(), line.size() - 1 - length));
+        };
+        append("zeroes: write error");
         if (err != 0) {
-            line += ": ";
-            line += std::strerror(err);
+            append(": ");
+            append(std::strerror(err));
         }
-        line += '\n';
+        line[length++] = '\n';
         // In one piece, so that the lines of runs sharing a standard error stay whole.
-        std::cerr << line;
+        std::cerr << std::string_view(line.data(), length);
         return 1;
     }
     return 0;

@@ -1,19 +1,19 @@
 #include "process.hpp"
 
+#include "fault.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 
 extern char** environ;
@@ -77,6 +77,25 @@ bool drain(int fd, std::string& buf)
     return false;  // EOF, or EIO from a terminal whose other end is closed
 }
 
+// Makes a pipe's writing end non-blocking, for the child too, and fills the
+// pipe up; counts the bytes it took.
+void fillUp(int fd, std::size_t& count)
+{
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+        die("fcntl");
+    }
+    const std::string chunk(4096, 'f');
+    for (std::size_t size = chunk.size(); size > 0; size /= 2) {
+        ssize_t n = 0;
+        while ((n = ::write(fd, chunk.data(), size)) > 0) {
+            count += static_cast<std::size_t>(n);
+        }
+        if (errno != EAGAIN) {
+            die("write");
+        }
+    }
+}
+
 class SpawnActions {
 public:
     SpawnActions() { ::posix_spawn_file_actions_init(&fa_); }
@@ -100,33 +119,27 @@ struct Command {
     std::vector<std::string> argv;
 };
 
-// What starts the program o names: the program itself, or the fault helper
-// when the run injects faults, and the emulator in front of a program of the
-// target. Those two pass the program the arguments that follow its path.
+// What starts the program o names: the program itself, or the emulator in front
+// of a program of the target, and the fault helper, a program of the build
+// machine, in front of both when the run injects faults. Each passes what
+// follows it on the line to the program after it.
 Command command(const Options& o)
 {
     const std::vector<std::string> args = o.argv.value_or(std::vector<std::string>{o.exe});
-    const bool emulate = o.target && emulated();
-    if (!emulate && o.faults.empty()) {
-        return {o.exe, args};
-    }
     std::vector<std::string> line;
-    const auto underEmulator = [&] {
-        if (emulate) {
-            line.insert(line.end(), programs::emulator.begin(), programs::emulator.end());
-        }
-    };
     if (!o.faults.empty()) {
-        underEmulator();
         line.push_back(programs::fault);
         for (const Fault& f : o.faults) {
-            line.push_back(std::string(f.call) + ":" + std::to_string(f.fd) + ":"
-                           + std::to_string(f.error)
-                           + (f.exceptCount >= 0 ? ":" + std::to_string(f.exceptCount) : ""));
+            line.push_back(f.rule());
         }
         line.emplace_back("--");
     }
-    underEmulator();
+    if (o.builtForTarget && emulated()) {
+        line.insert(line.end(), programs::emulator.begin(), programs::emulator.end());
+    }
+    if (line.empty()) {
+        return {o.exe, args};
+    }
     line.push_back(o.exe);
     if (!args.empty()) {
         line.insert(line.end(), args.begin() + 1, args.end());
@@ -159,11 +172,26 @@ TempDir::~TempDir()
     fs::remove_all(path_, ignored);
 }
 
+std::string Fault::rule() const
+{
+    std::string r = std::string(isWrite ? "write" : "close") + ":" + std::to_string(fd) + ":"
+                    + std::to_string(error);
+    const auto option = [&r](const char* name, long value) {
+        if (value >= 0) {
+            r += std::string(":") + name + "=" + std::to_string(value);
+        }
+    };
+    option("only", passesWriteOfSize);
+    option("times", failingCalls);
+    option("short", shortWriteBytes);
+    return r;
+}
+
 Options hostProgram(const std::string& exe, std::vector<std::string> args)
 {
     Options o;
     o.exe = exe;
-    o.target = false;
+    o.builtForTarget = false;
     args.insert(args.begin(), exe);
     o.argv = std::move(args);
     return o;
@@ -185,6 +213,7 @@ struct Streams {
     SpawnActions actions;
     Fd inRead, inWrite, outRead, outWrite, errRead, errWrite, outFile;
     Pty inPty, outPty;
+    std::size_t filler = 0;  // bytes of a FullPipe that are the test's, not the child's
 
     explicit Streams(const Options& o)
     {
@@ -229,6 +258,11 @@ struct Streams {
         case Out::Terminal:
             outPty = makePty();
             actions.open(1, outPty.slavePath, O_WRONLY | O_NOCTTY);
+            break;
+        case Out::FullPipe:
+            std::tie(outRead, outWrite) = makePipe();
+            fillUp(outWrite.get(), filler);
+            actions.dup(outWrite.get(), 1);
             break;
         case Out::DevFull: actions.open(1, "/dev/full", O_WRONLY); break;
         case Out::Closed: actions.close(1); break;
@@ -287,7 +321,7 @@ Child::Child(Options o) : options_(std::move(o)), streams_(std::make_unique<Stre
 
 bool faultsRefused(const Result& r)
 {
-    return r.exited && r.status == 77 && r.err.rfind("fault: ", 0) == 0;
+    return r.exited && r.status == faultsRefusedStatus && r.err.rfind("fault: ", 0) == 0;
 }
 
 Child::~Child()
@@ -303,7 +337,8 @@ Result Child::wait()
     Streams& s = *streams_;
     Result r;
     const auto deadline = std::chrono::steady_clock::now() + options_.deadline;
-    bool outOpen = static_cast<bool>(s.outRead);
+    // Nobody drains a FullPipe while the child runs.
+    bool outOpen = s.outRead && options_.out != Out::FullPipe;
     bool errOpen = static_cast<bool>(s.errRead);
     int wstatus = 0;
     bool reaped = false;
@@ -361,56 +396,23 @@ Result Child::wait()
             r.out.append(chunk, static_cast<std::size_t>(n));
         }
     }
+    if (options_.out == Out::FullPipe) {
+        // What the pipe holds now, without waiting for a writer that may be left.
+        std::string all;
+        ::fcntl(s.outRead.get(), F_SETFL, O_NONBLOCK);
+        char chunk[4096];
+        ssize_t n = 0;
+        while ((n = ::read(s.outRead.get(), chunk, sizeof chunk)) > 0) {
+            all.append(chunk, static_cast<std::size_t>(n));
+        }
+        r.out = all.substr(std::min(s.filler, all.size()));
+    }
     if (options_.in == In::PendingPipe) {
         s.inWrite.reset();
         while (drain(s.inRead.get(), r.leftOnStdin)) {
         }
     }
     return r;
-}
-
-Debugged debug(const std::string& program, const std::string& stopAt, const std::string& commands)
-{
-    const TempDir dir;
-    const fs::path output = dir.path() / "stdout";
-    const fs::path socket = dir.path() / "gdb.socket";
-    const fs::path script = dir.path() / "commands.gdb";
-    std::unique_ptr<Child> stub;
-    {
-        std::ofstream s(script);
-        s << "set pagination off\nset confirm off\n";
-        if (emulated()) {
-            Options o = hostProgram(programs::emulator.front(), {});
-            o.argv->insert(o.argv->end(), programs::emulator.begin() + 1, programs::emulator.end());
-            o.argv->insert(o.argv->end(), {"-g", socket.string(), program});
-            o.in = In::DevNull;
-            o.deadline = std::chrono::seconds(60);
-            stub = std::make_unique<Child>(std::move(o));
-            // The debugger can attach once the stub listens.
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!fs::exists(socket) && std::chrono::steady_clock::now() < giveUp) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            s << "target remote " << socket.string() << "\nbreak " << stopAt << "\ncontinue\n";
-        } else {
-            s << "break " << stopAt << "\nrun > " << output.string() << "\n";
-        }
-        s << commands;
-    }
-    Options o = hostProgram(programs::gdb, {"-batch", "-nx", "-x", script.string(), program});
-    o.in = In::DevNull;
-    o.deadline = std::chrono::seconds(60);
-    Debugged d;
-    d.debugger = run(std::move(o));
-    if (stub) {
-        if (d.debugger.exited) {
-            d.programOut = stub->wait().out;
-        }
-    } else {
-        std::ifstream out(output);
-        d.programOut.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
-    }
-    return d;
 }
 
 }  // namespace zeroes_test

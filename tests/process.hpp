@@ -5,6 +5,7 @@
 #include "programs.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -65,24 +66,66 @@ enum class Out {
     DevFull,
     Closed,
     BrokenPipe,  // a pipe whose reader is gone
+    FullPipe,    // a non-blocking pipe already full, which nobody drains
 };
 
 enum class Err { Pipe, Closed };
 
 // A system call of the child's that fails, made so by a seccomp filter that the
-// fault helper installs before it starts the program.
+// fault helper (fault.cpp) installs before it starts the program. The helper
+// runs on the build machine, in front of the emulator where there is one.
 struct Fault {
-    const char* call;  // "write" (write and writev) or "close"
-    int fd;
-    int error;              // the errno the call fails with; 0 fakes success
-    long exceptCount = -1;  // for write: a write of exactly this many bytes goes through
+    // Every write (and writev) to fd fails with error; 0 makes it return 0.
+    static Fault write(int fd, int error) { return {true, fd, error}; }
+    // Every close of fd fails with error; 0 makes it return 0 without closing.
+    static Fault close(int fd, int error) { return {false, fd, error}; }
+    // The first write to fd is carried out in part, its first bytes only; the
+    // rest go through.
+    static Fault shortWrite(int fd, std::size_t bytes)
+    {
+        Fault f{true, fd, 0};
+        f.shortWriteBytes = static_cast<long>(bytes);
+        f.failingCalls = 0;
+        return f;
+    }
+    // After the short write, every call fails with error.
+    Fault thenFailing(int err) const
+    {
+        Fault f = *this;
+        f.error = err;
+        f.failingCalls = -1;
+        return f;
+    }
+    // Only the first n calls fail; the rest go through.
+    Fault onlyFirst(long n) const
+    {
+        Fault f = *this;
+        f.failingCalls = n;
+        return f;
+    }
+    // A write of exactly this many bytes goes through.
+    Fault passingWritesOf(std::size_t bytes) const
+    {
+        Fault f = *this;
+        f.passesWriteOfSize = static_cast<long>(bytes);
+        return f;
+    }
+    // The rule as the fault helper reads it.
+    std::string rule() const;
+
+    bool isWrite = true;  // write and writev; otherwise close
+    int fd = 1;
+    int error = 0;                // the errno the call fails with; 0 makes it return 0
+    long passesWriteOfSize = -1;  // unset: no write goes through
+    long failingCalls = -1;       // unset: every call fails
+    long shortWriteBytes = -1;    // unset: no write is carried out in part
 };
 
 struct Options {
     std::string exe = programs::zeroes;
     // Built for the target machine, so started under the emulator where the
     // build configured one; programs of the build machine itself set this false.
-    bool target = true;
+    bool builtForTarget = true;
     std::optional<std::vector<std::string>> argv;  // default: just the program's path
     std::optional<std::vector<std::string>> env;   // default: the test's own environment
     In in = In::SilentPipe;
@@ -114,8 +157,8 @@ struct Result {
 
 std::ostream& operator<<(std::ostream& os, const Result& r);
 
-// Whether the faults of a run could not be set up on this machine (under an
-// emulator, or on a kernel without seccomp); r.err then says why.
+// Whether the faults of a run could not be set up on this machine (a kernel
+// without seccomp); r.err then says why.
 bool faultsRefused(const Result& r);
 
 extern const std::string pendingInput;
@@ -144,15 +187,5 @@ inline Result run(Options o)
 {
     return Child(std::move(o)).wait();
 }
-
-struct Debugged {
-    Result debugger;         // what the debugger printed, and how it ended
-    std::string programOut;  // what the program wrote to its standard output
-};
-
-// Runs program under the debugger until it stops at stopAt (a breakpoint
-// location), then gives the debugger commands. Under an emulator the program
-// runs in the emulator's debugging stub and the debugger attaches to it.
-Debugged debug(const std::string& program, const std::string& stopAt, const std::string& commands);
 
 }  // namespace zeroes_test

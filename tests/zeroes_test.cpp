@@ -1,6 +1,7 @@
 // Runs the zeroes executable as a separate process, the way shells and other
 // programs run it, with each test choosing the child's standard streams.
 
+#include "debugger.hpp"
 #include "process.hpp"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,44 @@ using namespace zeroes_test;
 
 const std::string report = "zeroes = 0";
 
-::testing::AssertionResult reported(const Result& r)
+std::string diagnostic(int err)
 {
-    if (!r.timedOut && r.exited && r.status == 0 && r.out == report && r.err.empty()) {
+    return std::string("zeroes: write error: ") + std::strerror(err) + "\n";
+}
+
+// How a run must end: its exit status and exactly what it wrote.
+struct Expected {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// The whole report, nothing else, and success.
+Expected success()
+{
+    return {0, report, ""};
+}
+
+// Status 1 and the one line naming err, after out, what reached standard output.
+Expected failure(int err, const std::string& out = "")
+{
+    return {1, out, diagnostic(err)};
+}
+
+// The run ended in time, as expected.
+::testing::AssertionResult ended(const Result& r, const Expected& e)
+{
+    if (!r.timedOut && r.exited && r.status == e.status && r.out == e.out && r.err == e.err) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << r;
+    return ::testing::AssertionFailure()
+           << r << "; expected exit status " << e.status << ", stdout \"" << e.out
+           << "\", stderr \"" << e.err << "\"";
+}
+
+::testing::AssertionResult reported(const Result& r)
+{
+    return ended(r, success());
 }
 
 // Names each case of a table after its name field.
@@ -161,12 +194,8 @@ TEST(EnvironmentVariables, MissingLocaleChangesNothing)
     EXPECT_TRUE(reported(run(o)));
 }
 
-// A report that cannot be delivered is a failure, never a success.
-
-std::string diagnostic(int err)
-{
-    return std::string("zeroes: write error: ") + std::strerror(err) + "\n";
-}
+// A report that cannot be delivered is a failure, never a success: status 1
+// and one line on standard error, within the deadline.
 
 struct FailureCase {
     const char* name;
@@ -183,19 +212,18 @@ TEST_P(WriteFailure, ExitsOneWithOneLineDiagnostic)
     Options o;
     o.out = c.out;
     o.ignoreSigpipe = c.ignoreSigpipe;
-    const Result r = run(o);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_TRUE(r.exited) << r;
-    EXPECT_EQ(r.status, 1) << r;
-    EXPECT_EQ(r.err, diagnostic(c.err));
+    o.deadline = 5s;
+    EXPECT_TRUE(ended(run(o), failure(c.err)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Report, WriteFailure,
-                         ::testing::Values(FailureCase{"DevFull", Out::DevFull, false, ENOSPC},
-                                           FailureCase{"StdoutClosed", Out::Closed, false, EBADF},
-                                           FailureCase{"ReaderGoneSigpipeIgnored", Out::BrokenPipe,
-                                                       true, EPIPE}),
-                         byName);
+INSTANTIATE_TEST_SUITE_P(
+    Report, WriteFailure,
+    ::testing::Values(FailureCase{"DevFull", Out::DevFull, false, ENOSPC},
+                      FailureCase{"StdoutClosed", Out::Closed, false, EBADF},
+                      FailureCase{"ReaderGoneSigpipeIgnored", Out::BrokenPipe, true, EPIPE},
+                      // A would-block write is not retried, which would wait forever.
+                      FailureCase{"FullNonBlockingPipe", Out::FullPipe, false, EAGAIN}),
+    byName);
 
 TEST(WriteFailure, ReaderGoneEndsBySigpipe)
 {
@@ -212,29 +240,25 @@ TEST(WriteFailure, StdoutAndStderrClosedExitsOneWithoutCrashing)
     Options o;
     o.out = Out::Closed;
     o.err = Err::Closed;
-    const Result r = run(o);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_TRUE(r.exited) << r;
-    EXPECT_EQ(r.status, 1) << r;
+    EXPECT_TRUE(ended(run(o), {1, "", ""}));
 }
 
 // Failures that ordinary files cannot produce, injected at the system call: a
 // device that fails the write, a file system that reports the loss only at
-// close. The report and the diagnostic each go out in one write, which the
-// cases that let through only a write of the whole text show.
+// close, an interrupted or a short write. The report and the diagnostic each
+// go out in one write, which the cases that let through only a write of the
+// whole text show.
 
 struct FaultCase {
     const char* name;
     std::vector<Fault> faults;
-    int status;
-    std::string out;
-    std::string err;
+    Expected expected;
 };
 
 // A write to standard error of anything but the whole diagnostic for err fails.
 Fault diagnosticInOneWrite(int err)
 {
-    return {"write", 2, EIO, static_cast<long>(diagnostic(err).size())};
+    return Fault::write(2, EIO).passingWritesOf(diagnostic(err).size());
 }
 
 class InjectedFault : public ::testing::TestWithParam<FaultCase> {};
@@ -248,46 +272,59 @@ TEST_P(InjectedFault, EndsAsTheCallerMustSeeIt)
     if (faultsRefused(r)) {
         GTEST_SKIP() << r.err;
     }
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_TRUE(r.exited) << r;
-    EXPECT_EQ(r.status, c.status) << r;
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(ended(r, c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Report, InjectedFault,
     ::testing::Values(
-        FaultCase{"WriteEio", {{"write", 1, EIO}}, 1, "", diagnostic(EIO)},
-        FaultCase{"WriteEnospc", {{"write", 1, ENOSPC}}, 1, "", diagnostic(ENOSPC)},
-        FaultCase{"WriteEdquot", {{"write", 1, EDQUOT}}, 1, "", diagnostic(EDQUOT)},
+        FaultCase{"WriteEio", {Fault::write(1, EIO)}, failure(EIO)},
+        FaultCase{"WriteEnospc", {Fault::write(1, ENOSPC)}, failure(ENOSPC)},
+        FaultCase{"WriteEdquot", {Fault::write(1, EDQUOT)}, failure(EDQUOT)},
+        // An interrupted write is a failure, not a success and not a loop.
+        FaultCase{"WriteEintrOnce", {Fault::write(1, EINTR).onlyFirst(1)}, failure(EINTR)},
+        FaultCase{"WriteEintrAlways", {Fault::write(1, EINTR)}, failure(EINTR)},
+        // A short write is finished; an error after it is a failure.
+        FaultCase{"ShortWriteThenSuccess", {Fault::shortWrite(1, 4)}, success()},
+        FaultCase{"ShortWriteThenEio",
+                  {Fault::shortWrite(1, 4).thenFailing(EIO)},
+                  failure(EIO, report.substr(0, 4))},
         // The failed close leaves descriptor 1 open, so anything written after it would show.
-        FaultCase{"CloseEio", {{"close", 1, EIO}}, 1, report, diagnostic(EIO)},
-        FaultCase{"CloseEnospc", {{"close", 1, ENOSPC}}, 1, report, diagnostic(ENOSPC)},
-        FaultCase{"CloseEdquot", {{"close", 1, EDQUOT}}, 1, report, diagnostic(EDQUOT)},
-        FaultCase{"CloseEintr", {{"close", 1, EINTR}}, 1, report, diagnostic(EINTR)},
+        FaultCase{"CloseEio", {Fault::close(1, EIO)}, failure(EIO, report)},
+        FaultCase{"CloseEnospc", {Fault::close(1, ENOSPC)}, failure(ENOSPC, report)},
+        FaultCase{"CloseEdquot", {Fault::close(1, EDQUOT)}, failure(EDQUOT, report)},
+        FaultCase{"CloseEintr", {Fault::close(1, EINTR)}, failure(EINTR, report)},
         // A close that succeeds without closing: nothing may follow the report.
-        FaultCase{"NothingWrittenAfterClose", {{"close", 1, 0}}, 0, report, ""},
-        FaultCase{"ReportInOneWrite",
-                  {{"write", 1, EIO, static_cast<long>(report.size())}},
-                  0,
-                  report,
-                  ""},
+        FaultCase{"NothingWrittenAfterClose", {Fault::close(1, 0)}, success()},
+        FaultCase{
+            "ReportInOneWrite", {Fault::write(1, EIO).passingWritesOf(report.size())}, success()},
         FaultCase{"DiagnosticInOneWrite",
-                  {{"write", 1, ENOSPC}, diagnosticInOneWrite(ENOSPC)},
-                  1,
-                  "",
-                  diagnostic(ENOSPC)},
+                  {Fault::write(1, ENOSPC), diagnosticInOneWrite(ENOSPC)},
+                  failure(ENOSPC)},
         FaultCase{"CloseDiagnosticInOneWrite",
-                  {{"close", 1, EDQUOT}, diagnosticInOneWrite(EDQUOT)},
-                  1,
-                  report,
-                  diagnostic(EDQUOT)}),
+                  {Fault::close(1, EDQUOT), diagnosticInOneWrite(EDQUOT)},
+                  failure(EDQUOT, report)}),
     byName);
 
-// The scan really counts. With the table fixed the output is a constant, so an
-// unoptimised build of the same source runs under a debugger, which writes
-// zeroes into the table once it is filled and counts the comparisons with zero.
+// An unoptimised build of the same source runs under a debugger, which changes
+// what the program sees as it runs. The tests find their places in the source
+// by its text.
+
+// The number of the first line of the program's source that contains text.
+int sourceLine(const std::string& text)
+{
+    std::ifstream src(programs::source);
+    std::string line;
+    for (int n = 1; std::getline(src, line); ++n) {
+        if (line.find(text) != std::string::npos) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+// With the table fixed the output is a constant, so the debugger writes zeroes
+// into the table once it is filled and counts the comparisons with zero.
 
 struct Cell {
     int first, second, third;
@@ -311,19 +348,6 @@ std::vector<Cell> everyCell()
     return all;
 }
 
-// The number of the first line of the program's source that contains text.
-int sourceLine(const std::string& text)
-{
-    std::ifstream src(programs::source);
-    std::string line;
-    for (int n = 1; std::getline(src, line); ++n) {
-        if (line.find(text) != std::string::npos) {
-            return n;
-        }
-    }
-    return 0;
-}
-
 class Scan : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(Scan, CountsZeroesWrittenIntoTheTable)
@@ -339,21 +363,21 @@ TEST_P(Scan, CountsZeroesWrittenIntoTheTable)
         commands += "set var grid[" + std::to_string(c.first) + "][" + std::to_string(c.second)
                     + "][" + std::to_string(c.third) + "] = 0\n";
     }
-    commands += "set $comparisons = 0\n"
-                "break main.cpp:"
-                + std::to_string(comparison)
-                + "\n"
-                  "commands\nsilent\nset $comparisons = $comparisons + 1\ncontinue\nend\n"
-                  "continue\n"
-                  "printf \"comparisons=%d\\n\", $comparisons\n"
-                  "printf \"status=%d\\n\", $_exitcode\n";
+    commands += "set $comparisons = 0\nbreak main.cpp:" + std::to_string(comparison) + R"(
+commands
+silent
+set $comparisons = $comparisons + 1
+continue
+end
+continue
+printf "comparisons=%d\n", $comparisons
+)";
     const Debugged d =
         debug(programs::zeroesUnoptimised, "main.cpp:" + std::to_string(scanStart), commands);
     ASSERT_TRUE(d.debugger.exited && d.debugger.status == 0) << "gdb: " << d.debugger;
 
-    EXPECT_EQ(d.programOut, "zeroes = " + std::to_string(GetParam().zeroes.size()));
+    EXPECT_TRUE(ended(d.program, {0, "zeroes = " + std::to_string(GetParam().zeroes.size()), ""}));
     EXPECT_NE(d.debugger.out.find("comparisons=24\n"), std::string::npos) << d.debugger.out;
-    EXPECT_NE(d.debugger.out.find("status=0\n"), std::string::npos) << d.debugger.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -363,5 +387,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"Scattered", {{0, 1, 2}, {1, 0, 0}, {1, 2, 1}, {0, 2, 3}}},
                       ScanCase{"Every", everyCell()}),
     byName);
+
+// The failure path needs no memory: once the write to a full device has failed,
+// every allocation fails, as when memory has run out, and the run still ends
+// in status 1 with the one line.
+TEST(FailurePath, HoldsWhenNoMemoryIsLeft)
+{
+    ASSERT_TRUE(fs::exists(programs::gdb)) << "gdb not found (Debian package gdb)";
+    const int failureBranch = sourceLine("if (failed)");
+    ASSERT_GT(failureBranch, 0) << "no failure branch in " << programs::source;
+
+    std::string commands = "delete\nset $refused = 0\n";
+    for (const char* allocator : {"malloc", "calloc", "realloc"}) {
+        commands += std::string("break ") + allocator + R"(
+commands
+silent
+set $refused = $refused + 1
+return (void *) 0
+continue
+end
+)";
+    }
+    commands += "continue\nprintf \"refused=%d\\n\", $refused\n";
+    const Debugged d = debug(programs::zeroesUnoptimised,
+                             "main.cpp:" + std::to_string(failureBranch), commands, Out::DevFull);
+    ASSERT_TRUE(d.debugger.exited && d.debugger.status == 0) << "gdb: " << d.debugger;
+    EXPECT_TRUE(ended(d.program, failure(ENOSPC))) << d.debugger.out;
+}
 
 }  // namespace
