@@ -4,8 +4,13 @@ include(SupportedFlags)
 
 add_library(zeroes_hardening INTERFACE)
 if(NOT MSVC)
-  zeroes_supported_compile_options(zeroes_hardening
-    -fstack-protector-strong -fstack-clash-protection)
+  zeroes_supported_compile_options(zeroes_hardening -fstack-clash-protection)
+  # The stack protector's checks call into a library that some targets link
+  # only when the driver is told (MinGW's libssp), so link with it too.
+  zeroes_supported_compile_options(zeroes_hardening -fstack-protector-strong)
+  if(ZEROES_HAS_FLAG__fstack_protector_strong)
+    target_link_options(zeroes_hardening INTERFACE -fstack-protector-strong)
+  endif()
   # The C library's own objects carry no IBT/SHSTK or BTI marking on Debian 12, so
   # in a static link the kernel enforces neither; the program's own code still
   # gets the return-address and indirect-branch checks the flags compile in.
@@ -18,6 +23,13 @@ if(NOT MSVC)
   # compiler that defines the macro itself from reporting a redefinition.
   target_compile_options(zeroes_hardening INTERFACE
     "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
-  zeroes_supported_link_options(zeroes_hardening
-    LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
+  if(WIN32)
+    # What binutils already does for PE executables, said once: no code runs
+    # from data, and the image and its stack move, at high entropy.
+    zeroes_supported_link_options(zeroes_hardening
+      LINKER:--nxcompat LINKER:--dynamicbase LINKER:--high-entropy-va)
+  else()
+    zeroes_supported_link_options(zeroes_hardening
+      LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
+  endif()
 endif()

@@ -1,5 +1,6 @@
 # Install rules, in two components: `program`, the executable and its manual
-# page, and `licence`. (Packaging.cmake adds the Debian package's own files.)
+# page, and `licence`. (Packaging.cmake adds the copyright file, `notice`, and
+# the Debian package's own files.)
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 include(SourceDate)

@@ -1,9 +1,10 @@
 # zeroes_link: how zeroes is linked. The whole cost of the program is its
-# start-up, and a static executable starts with no dynamic loader. Non-PIE
-# (-static, not -static-pie), because a static PIE relocates itself at every
-# start, and address randomisation protects nothing in a program that reads no
-# input. A configure-time check decides; where the link fails it falls back to
-# a dynamic one.
+# start-up, and a static executable starts with no dynamic loader. On Linux
+# non-PIE (-static, not -static-pie), because a static PIE relocates itself at
+# every start, and address randomisation protects nothing in a program that
+# reads no input. On Windows static too, so that the executable needs no DLL
+# but the system's. A configure-time check decides; where the link fails it
+# falls back to a dynamic one.
 include_guard(GLOBAL)
 include(CheckCXXSourceCompiles)
 include(SupportedFlags)
@@ -11,8 +12,12 @@ include(SupportedFlags)
 option(ZEROES_STATIC "Link zeroes statically where the toolchain can" ON)
 
 set(ZEROES_LINKS_STATICALLY OFF)
-if(ZEROES_STATIC AND NOT ZEROES_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT MSVC)
-  set(static_check_flags -fno-pie)
+if(ZEROES_STATIC AND NOT ZEROES_SANITIZE AND NOT MSVC
+   AND CMAKE_SYSTEM_NAME MATCHES "^(Linux|Windows)$")
+  set(static_check_flags "")
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(static_check_flags -fno-pie)
+  endif()
   set(static_check_link_options -static)
   if(ZEROES_CXX_STDLIB)
     string(APPEND static_check_flags " -stdlib=${ZEROES_CXX_STDLIB}")
@@ -35,7 +40,7 @@ message(STATUS "zeroes: static link ${ZEROES_LINKS_STATICALLY}")
 
 add_library(zeroes_link INTERFACE)
 if(ZEROES_LINKS_STATICALLY)
-  target_compile_options(zeroes_link INTERFACE -fno-pie)
+  target_compile_options(zeroes_link INTERFACE ${static_check_flags})
   target_link_options(zeroes_link INTERFACE -static)
   # Dropping the parts of the C++ runtime nothing calls keeps fewer pages to map.
   zeroes_supported_link_options(zeroes_link LINKER:--gc-sections)
@@ -55,7 +60,7 @@ set(ZEROES_STARTUP_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/startup-layout.ld)
 
 add_library(zeroes_startup_layout INTERFACE)
 set(ZEROES_ORDERS_STARTUP OFF)
-if(ZEROES_LINKS_STATICALLY AND ZEROES_SYMBOL_ORDER)
+if(ZEROES_LINKS_STATICALLY AND ZEROES_SYMBOL_ORDER AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # The script moves the global offset table among the sections made read-only
   # after relocation, which it is one of only with immediate binding.
   set(layout_options -fuse-ld=lld "LINKER:--symbol-ordering-file=${ZEROES_SYMBOL_ORDER}"

@@ -1,7 +1,7 @@
-# The packages `cpack` makes of the install: a .tar.gz, a Debian package and an
-# RPM of a build, named with the version and the architecture, and the same
-# bytes from any checkout path, umask, time zone, locale or build time; and a
-# source archive of exactly the files git tracks.
+# The packages `cpack` makes of the install, named with the version and the
+# architecture: for Linux a .tar.gz, a Debian package and an RPM, the same
+# bytes from any checkout path, umask, time zone, locale or build time; for
+# Windows a .zip; and a source archive of exactly the files git tracks.
 include_guard(GLOBAL)
 include(Install)
 include(StaticRuntime)
@@ -23,9 +23,10 @@ else()
 endif()
 string(TOLOWER "${CMAKE_SYSTEM_NAME}" system)
 
-# The Debian package's own files: the machine-readable copyright file (which
-# carries the licence text), the changelog, and the override of the one lintian
-# tag that is a fact of a static executable.
+# The copyright file, machine-readable (DEP-5): the program's licence and those
+# of the libraries a static link holds. Every package carries it, the Debian
+# package in place of LICENSE; there also the changelog and the override of the
+# one lintian tag that is a fact of a static executable.
 set(debian_dir ${PROJECT_BINARY_DIR}/debian)
 file(READ LICENSE licence)
 string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" licence "${licence}")
@@ -34,6 +35,11 @@ string(REPLACE "\n\n" "\n.\n" licence "${licence}")
 string(REPLACE "\n" "\n " licence "${licence}")
 set(ZEROES_EXPAT_TEXT " ${licence}")
 set(ZEROES_RUNTIME_COPYRIGHT "")
+if(WIN32)
+  set(installed_program "${CMAKE_INSTALL_BINDIR}/zeroes.exe")
+else()
+  set(installed_program "usr/${CMAKE_INSTALL_BINDIR}/zeroes")
+endif()
 if(ZEROES_RUNTIME_PARTS)
   set(names "")
   set(holders "")
@@ -58,7 +64,7 @@ if(ZEROES_RUNTIME_PARTS)
   list(JOIN names ", " names)
   list(JOIN licences " and " licences)
   string(PREPEND ZEROES_RUNTIME_COPYRIGHT "
-Files: usr/bin/zeroes
+Files: ${installed_program}
 Copyright: 2026 the zeroes developers${holders}
 License: Expat and ${licences}
 Comment: The executable is linked statically, so besides the program's own code
@@ -72,7 +78,8 @@ endif()
 configure_file(packaging/copyright.in ${debian_dir}/copyright @ONLY)
 configure_file(packaging/changelog.in ${debian_dir}/changelog @ONLY)
 zeroes_gzip(${debian_dir}/changelog ${debian_dir}/changelog.gz)
-install(FILES ${debian_dir}/copyright ${debian_dir}/changelog.gz
+install(FILES ${debian_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT notice)
+install(FILES ${debian_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME zeroes COMPONENT debian EXCLUDE_FROM_ALL)
@@ -90,13 +97,17 @@ no line terminator: the ten bytes \"zeroes = 0\". It reads no input of any kind.
 A report that cannot be written in full ends in exit status 1 with a one-line
 diagnostic on standard error, never in success.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_GENERATOR TGZ DEB)
-find_program(ZEROES_RPMBUILD rpmbuild DOC "Makes the RPM package")
-mark_as_advanced(ZEROES_RPMBUILD)
-if(ZEROES_RPMBUILD)
-  list(APPEND CPACK_GENERATOR RPM)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
 else()
-  message(STATUS "zeroes: no rpmbuild (Debian: rpm), so the package target makes no RPM")
+  set(CPACK_GENERATOR TGZ DEB)
+  find_program(ZEROES_RPMBUILD rpmbuild DOC "Makes the RPM package")
+  mark_as_advanced(ZEROES_RPMBUILD)
+  if(ZEROES_RPMBUILD)
+    list(APPEND CPACK_GENERATOR RPM)
+  else()
+    message(STATUS "zeroes: no rpmbuild (Debian: rpm), so the package target makes no RPM")
+  endif()
 endif()
 set(CPACK_PACKAGE_FILE_NAME "zeroes-${PROJECT_VERSION}-${system}-${deb_arch}")
 set(CPACK_STRIP_FILES ON)

@@ -14,7 +14,12 @@ if(NOT ZEROES_LINKS_STATICALLY)
 endif()
 
 set(fsf "Free Software Foundation, Inc.")
-list(APPEND ZEROES_RUNTIME_PARTS "the GNU C Library|${fsf} and others|lgpl-2.1|libc.a")
+if(WIN32)
+  list(APPEND ZEROES_RUNTIME_PARTS "the MinGW-w64 runtime and winpthreads\
+|the mingw-w64 project and others|mingw-w64|libmingw32.a|libmingwex.a|libwinpthread.a")
+else()
+  list(APPEND ZEROES_RUNTIME_PARTS "the GNU C Library|${fsf} and others|lgpl-2.1|libc.a")
+endif()
 if(ZEROES_CXX_STDLIB STREQUAL "libc++")
   list(APPEND ZEROES_RUNTIME_PARTS "LLVM's libc++ and libc++abi|the LLVM project contributors\
 |apache-2.0-llvm-exception|libc++.a|libc++abi.a")
@@ -22,6 +27,9 @@ else()
   list(APPEND ZEROES_RUNTIME_PARTS "GCC's libstdc++|${fsf}|gpl-3-gcc-exception|libstdc++.a")
 endif()
 list(APPEND ZEROES_RUNTIME_PARTS "GCC's libgcc|${fsf}|gpl-3-gcc-exception|libgcc.a|libgcc_eh.a")
+if(WIN32)
+  list(APPEND ZEROES_RUNTIME_PARTS "GCC's libssp|${fsf}|gpl-3-gcc-exception|libssp.a")
+endif()
 
 find_program(ZEROES_DPKG_QUERY dpkg-query)
 mark_as_advanced(ZEROES_DPKG_QUERY)

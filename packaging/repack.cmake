@@ -1,9 +1,9 @@
 # Run by cpack on each package it has made, to give the same bytes from every
-# build: CPack's .tar.gz lists its members in the order the file system lists
-# the staged files, and its .deb takes the modes of its ar members from the
-# umask. GNU tar (sorted members, root owner, the source date) and dpkg-deb
-# pack them again from the same files; where the tool is missing the package
-# stays as CPack made it.
+# build: CPack's .tar.gz and .zip list their members in the order the file
+# system lists the staged files, and its .deb takes the modes of its ar members
+# from the umask. GNU tar (sorted members, root owner, the source date), cmake's
+# own archiver (the files sorted) and dpkg-deb pack them again from the same
+# files; where GNU tar or dpkg-deb is missing the package stays as CPack made it.
 cmake_policy(VERSION 3.20)
 include("${CMAKE_CURRENT_LIST_DIR}/normalise.cmake")
 set(staged "${CPACK_TEMPORARY_DIRECTORY}")
@@ -28,6 +28,15 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
       WORKING_DIRECTORY "${parent}"
       OUTPUT_FILE "${package}"
       COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+elseif(CPACK_GENERATOR STREQUAL "ZIP")
+  get_filename_component(parent "${staged}" DIRECTORY)
+  file(GLOB_RECURSE members RELATIVE "${parent}" "${staged}/*")
+  list(SORT members)
+  foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    file(REMOVE "${package}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${package}" --format=zip -- ${members}
+                    WORKING_DIRECTORY "${parent}" COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
 elseif(CPACK_GENERATOR STREQUAL "DEB")
   find_program(ZEROES_DPKG_DEB dpkg-deb)

@@ -1,6 +1,15 @@
+// Runs a program under gdb: natively, in the debugging stub of the emulator
+// (qemu-aarch64 -g), or, on Windows under Wine, in winedbg's gdb server.
+
 #include "debugger.hpp"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,6 +69,86 @@ void readExit(const std::string& debuggerOut, Result& program)
 
 }  // namespace
 
+#ifdef _WIN32
+
+namespace {
+
+// A TCP port nobody listens on now.
+std::string freePort()
+{
+    WSADATA wsa;
+    ::WSAStartup(MAKEWORD(2, 2), &wsa);
+    const SOCKET sock = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof addr;
+    ::bind(sock, reinterpret_cast<sockaddr*>(&addr), size);
+    ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &size);
+    ::closesocket(sock);
+    return std::to_string(ntohs(addr.sin_port));
+}
+
+}  // namespace
+
+// Under Wine: winedbg runs the program as a gdb server, and gdb-multiarch, a
+// program of the build machine, started through its shell, attaches to it.
+// The program's standard streams are winedbg's to give, so the program's
+// output is not collected.
+Debugged debug(const std::string& program, const std::string& stopAt, const std::string& commands,
+               Out out)
+{
+    if (out != Out::File) {
+        throw std::invalid_argument("debug: under winedbg the program's output is its own");
+    }
+    // On drive Z:, the build machine's root, where its shell finds the files too.
+    const TempDir dir("Z:\\tmp");
+    const std::string unixDir = "/tmp/" + dir.path().filename().string();
+    const std::string port = freePort();
+    std::ofstream(dir.path() / "commands.gdb")
+        << prologue << "target remote localhost:" << port << "\nbreak " << stopAt << "\ncontinue\n"
+        << commands << epilogue;
+
+    std::string windowsPath = "Z:" + program;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    Options o = hostProgram("C:\\windows\\system32\\winedbg.exe",
+                            {"--gdb", "--no-start", "--port", port, windowsPath});
+    o.in = In::DevNull;
+    o.deadline = std::chrono::seconds(60);
+    Child stub(std::move(o));
+
+    // The debugger attaches once the stub listens (state 0A in /proc/net/tcp).
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(std::stoul(port)));
+    // Wine cannot wait for a program of the build machine, so its shell says
+    // when gdb has ended by the status file it renames into place.
+    const std::string shell = "until grep -q ':" + std::string(hex)
+                              + " 00000000:0000 0A' /proc/net/tcp; do sleep 0.05; done; "
+                              + programs::gdb + " -batch -nx -x " + unixDir + "/commands.gdb "
+                              + program + " >" + unixDir + "/gdb.out 2>&1; echo $? >" + unixDir
+                              + "/gdb.new; mv " + unixDir + "/gdb.new " + unixDir + "/gdb.status";
+    Options sh = hostProgram("Z:\\bin\\sh", {"-c", shell});
+    sh.in = In::DevNull;
+    sh.out = Out::DevNull;
+    Child gdb(std::move(sh));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(dir.path() / "gdb.status") && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    Debugged d;
+    d.capturesProgramOutput = false;
+    d.debugger.timedOut = !fs::exists(dir.path() / "gdb.status");
+    d.debugger.out = contents(dir.path() / "gdb.out");
+    std::istringstream status(contents(dir.path() / "gdb.status"));
+    d.debugger.exited = static_cast<bool>(status >> d.debugger.status);
+    stub.wait();
+    readExit(d.debugger.out, d.program);
+    return d;
+}
+
+#else
+
 Debugged debug(const std::string& program, const std::string& stopAt, const std::string& commands,
                Out out)
 {
@@ -111,5 +200,7 @@ Debugged debug(const std::string& program, const std::string& stopAt, const std:
     }
     return d;
 }
+
+#endif
 
 }  // namespace zeroes_test

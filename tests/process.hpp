@@ -11,37 +11,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace zeroes_test {
 
-// Owns one file descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset();
-
-private:
-    int fd_ = -1;
-};
-
 // A temporary directory, removed with everything in it.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path());
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
@@ -51,22 +28,27 @@ private:
     std::filesystem::path path_;
 };
 
+// The child's standard streams. Some exist on one platform only; a test of
+// the other platform never names them.
 enum class In {
     SilentPipe,   // a pipe whose writer stays open and never writes
     PendingPipe,  // a pipe holding input that must be left unread
-    Closed,
-    Terminal,
-    DevNull,
+    Closed,       // no descriptor 0; on Windows a NULL handle
+    Terminal,     // POSIX only
+    DevNull,      // /dev/null, or NUL
 };
 
 enum class Out {
     Pipe,
     File,
-    Terminal,
-    DevFull,
-    Closed,
-    BrokenPipe,  // a pipe whose reader is gone
-    FullPipe,    // a non-blocking pipe already full, which nobody drains
+    ReadOnlyFile,   // a file opened for reading only
+    Terminal,       // POSIX only
+    DevNull,        // /dev/null, or NUL
+    DevFull,        // /dev/full; under Wine Z:\dev\full
+    Closed,         // no descriptor 1; on Windows a NULL handle
+    InvalidHandle,  // Windows only: INVALID_HANDLE_VALUE
+    BrokenPipe,     // a pipe whose reader is gone
+    FullPipe,       // POSIX only: a non-blocking pipe already full, which nobody drains
 };
 
 enum class Err { Pipe, Closed };
@@ -163,7 +145,8 @@ bool faultsRefused(const Result& r);
 
 extern const std::string pendingInput;
 
-struct Streams;
+// The platform's own state of a started process and its streams.
+struct Running;
 
 // A started process. Its destructor kills it if it was never waited for.
 class Child {
@@ -178,8 +161,7 @@ public:
 
 private:
     Options options_;
-    std::unique_ptr<Streams> streams_;
-    int pid_ = -1;
+    std::unique_ptr<Running> running_;
 };
 
 // Runs a program as o says and collects what it wrote and how it ended.

@@ -22,9 +22,16 @@ using namespace zeroes_test;
 
 const std::string report = "zeroes = 0";
 
+#ifdef _WIN32
+// Standard error is in text mode, which ends a line the platform's way.
+const std::string lineEnd = "\r\n";
+#else
+const std::string lineEnd = "\n";
+#endif
+
 std::string diagnostic(int err)
 {
-    return std::string("zeroes: write error: ") + std::strerror(err) + "\n";
+    return std::string("zeroes: write error: ") + std::strerror(err) + lineEnd;
 }
 
 // How a run must end: its exit status and exactly what it wrote.
@@ -70,6 +77,7 @@ const auto byName = [](const auto& param) { return std::string(param.param.name)
 struct DestinationCase {
     const char* name;
     Out out;
+    bool readBack = true;  // false where what is written cannot be read back
 };
 
 class Destination : public ::testing::TestWithParam<DestinationCase> {};
@@ -78,14 +86,18 @@ TEST_P(Destination, GetsExactlyTheReport)
 {
     Options o;
     o.out = GetParam().out;
-    EXPECT_TRUE(reported(run(o)));
+    EXPECT_TRUE(ended(run(o), {0, GetParam().readBack ? report : "", ""}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Report, Destination,
-                         ::testing::Values(DestinationCase{"Pipe", Out::Pipe},
-                                           DestinationCase{"RegularFile", Out::File},
-                                           DestinationCase{"Terminal", Out::Terminal}),
-                         byName);
+const DestinationCase destinations[] = {
+    {"Pipe", Out::Pipe},
+    {"RegularFile", Out::File},
+#ifndef _WIN32
+    {"Terminal", Out::Terminal},
+#endif
+    {"DevNull", Out::DevNull, false},
+};
+INSTANTIATE_TEST_SUITE_P(Report, Destination, ::testing::ValuesIn(destinations), byName);
 
 // Arguments are ignored, whatever their number and content.
 
@@ -114,16 +126,22 @@ TEST_P(Arguments, ChangeNothing)
     EXPECT_TRUE(reported(run(o)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Report, Arguments,
-    ::testing::Values(ArgvCase{"None", {}}, ArgvCase{"NoArgv0", {}, true},
-                      ArgvCase{"Thousands", std::vector<std::string>(5000, "0")},
-                      ArgvCase{"EmptyStrings", {"", "", ""}},
-                      ArgvCase{"VeryLong", {std::string(100000, 'x')}},
-                      ArgvCase{"NotUtf8", {"\xff\xfe", "\xc3\x28", "\x80zeroes"}},
-                      ArgvCase{"OptionLike",
-                               {"--help", "--version", "-h", "-v", "-", "--", "-n", "5", "--=x"}}),
-    byName);
+const std::vector<ArgvCase> argumentLists = {
+    {"None", {}},
+    {"NoArgv0", {}, true},
+    {"Thousands", std::vector<std::string>(5000, "0")},
+    {"EmptyStrings", {"", "", ""}},
+#ifdef _WIN32
+    // A Windows command line holds at most 32,767 characters.
+    {"VeryLong", {std::string(30000, 'x')}},
+    {"NeedingQuotes", {"a b", "\"", "\\\"", "x\\", "\t"}},
+#else
+    {"VeryLong", {std::string(100000, 'x')}},
+#endif
+    {"NotUtf8", {"\xff\xfe", "\xc3\x28", "\x80zeroes"}},
+    {"OptionLike", {"--help", "--version", "-h", "-v", "-", "--", "-n", "5", "--=x"}},
+};
+INSTANTIATE_TEST_SUITE_P(Report, Arguments, ::testing::ValuesIn(argumentLists), byName);
 
 // Standard input is never read: each of these would block, or lose input, if it were.
 
@@ -146,13 +164,14 @@ TEST_P(StandardInput, IsNeverRead)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Report, StandardInput,
-                         ::testing::Values(StdinCase{"SilentPipe", In::SilentPipe},
-                                           StdinCase{"PendingPipe", In::PendingPipe},
-                                           StdinCase{"Closed", In::Closed},
-                                           StdinCase{"Terminal", In::Terminal},
-                                           StdinCase{"DevNull", In::DevNull}),
-                         byName);
+const StdinCase inputs[] = {
+    {"SilentPipe", In::SilentPipe}, {"PendingPipe", In::PendingPipe}, {"Closed", In::Closed},
+#ifndef _WIN32
+    {"Terminal", In::Terminal},
+#endif
+    {"DevNull", In::DevNull},
+};
+INSTANTIATE_TEST_SUITE_P(Report, StandardInput, ::testing::ValuesIn(inputs), byName);
 
 // The environment changes nothing, not even a locale that groups digits.
 
@@ -163,6 +182,7 @@ TEST(EnvironmentVariables, EmptyChangesNothing)
     EXPECT_TRUE(reported(run(o)));
 }
 
+#ifndef _WIN32
 TEST(EnvironmentVariables, DigitGroupingLocaleChangesNothing)
 {
     const TempDir locales;
@@ -186,6 +206,7 @@ TEST(EnvironmentVariables, DigitGroupingLocaleChangesNothing)
     o.env = env;
     EXPECT_TRUE(reported(run(o)));
 }
+#endif
 
 TEST(EnvironmentVariables, MissingLocaleChangesNothing)
 {
@@ -216,15 +237,25 @@ TEST_P(WriteFailure, ExitsOneWithOneLineDiagnostic)
     EXPECT_TRUE(ended(run(o), failure(c.err)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Report, WriteFailure,
-    ::testing::Values(FailureCase{"DevFull", Out::DevFull, false, ENOSPC},
-                      FailureCase{"StdoutClosed", Out::Closed, false, EBADF},
-                      FailureCase{"ReaderGoneSigpipeIgnored", Out::BrokenPipe, true, EPIPE},
-                      // A would-block write is not retried, which would wait forever.
-                      FailureCase{"FullNonBlockingPipe", Out::FullPipe, false, EAGAIN}),
-    byName);
+const FailureCase failures[] = {
+    {"DevFull", Out::DevFull, false, ENOSPC},  // under Wine, Z:\dev\full
+#ifdef _WIN32
+    {"StdoutNullHandle", Out::Closed, false, EBADF},
+    {"StdoutInvalidHandle", Out::InvalidHandle, false, EBADF},
+    {"ReadOnlyHandle", Out::ReadOnlyFile, false, EBADF},
+    // The C runtime's name for ERROR_NO_DATA.
+    {"ReaderGone", Out::BrokenPipe, false, EINVAL},
+#else
+    {"StdoutClosed", Out::Closed, false, EBADF},
+    {"ReadOnlyFile", Out::ReadOnlyFile, false, EBADF},
+    {"ReaderGoneSigpipeIgnored", Out::BrokenPipe, true, EPIPE},
+    // A would-block write is not retried, which would wait forever.
+    {"FullNonBlockingPipe", Out::FullPipe, false, EAGAIN},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Report, WriteFailure, ::testing::ValuesIn(failures), byName);
 
+#ifndef _WIN32
 TEST(WriteFailure, ReaderGoneEndsBySigpipe)
 {
     Options o;
@@ -234,6 +265,7 @@ TEST(WriteFailure, ReaderGoneEndsBySigpipe)
     EXPECT_EQ(r.signal, SIGPIPE) << r;
     EXPECT_EQ(r.err, "");
 }
+#endif
 
 TEST(WriteFailure, StdoutAndStderrClosedExitsOneWithoutCrashing)
 {
@@ -243,6 +275,7 @@ TEST(WriteFailure, StdoutAndStderrClosedExitsOneWithoutCrashing)
     EXPECT_TRUE(ended(run(o), {1, "", ""}));
 }
 
+#ifndef _WIN32
 // Failures that ordinary files cannot produce, injected at the system call: a
 // device that fails the write, a file system that reports the loss only at
 // close, an interrupted or a short write. The report and the diagnostic each
@@ -275,36 +308,35 @@ TEST_P(InjectedFault, EndsAsTheCallerMustSeeIt)
     EXPECT_TRUE(ended(r, c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Report, InjectedFault,
-    ::testing::Values(
-        FaultCase{"WriteEio", {Fault::write(1, EIO)}, failure(EIO)},
-        FaultCase{"WriteEnospc", {Fault::write(1, ENOSPC)}, failure(ENOSPC)},
-        FaultCase{"WriteEdquot", {Fault::write(1, EDQUOT)}, failure(EDQUOT)},
-        // An interrupted write is a failure, not a success and not a loop.
-        FaultCase{"WriteEintrOnce", {Fault::write(1, EINTR).onlyFirst(1)}, failure(EINTR)},
-        FaultCase{"WriteEintrAlways", {Fault::write(1, EINTR)}, failure(EINTR)},
-        // A short write is finished; an error after it is a failure.
-        FaultCase{"ShortWriteThenSuccess", {Fault::shortWrite(1, 4)}, success()},
-        FaultCase{"ShortWriteThenEio",
-                  {Fault::shortWrite(1, 4).thenFailing(EIO)},
-                  failure(EIO, report.substr(0, 4))},
-        // The failed close leaves descriptor 1 open, so anything written after it would show.
-        FaultCase{"CloseEio", {Fault::close(1, EIO)}, failure(EIO, report)},
-        FaultCase{"CloseEnospc", {Fault::close(1, ENOSPC)}, failure(ENOSPC, report)},
-        FaultCase{"CloseEdquot", {Fault::close(1, EDQUOT)}, failure(EDQUOT, report)},
-        FaultCase{"CloseEintr", {Fault::close(1, EINTR)}, failure(EINTR, report)},
-        // A close that succeeds without closing: nothing may follow the report.
-        FaultCase{"NothingWrittenAfterClose", {Fault::close(1, 0)}, success()},
-        FaultCase{
-            "ReportInOneWrite", {Fault::write(1, EIO).passingWritesOf(report.size())}, success()},
-        FaultCase{"DiagnosticInOneWrite",
-                  {Fault::write(1, ENOSPC), diagnosticInOneWrite(ENOSPC)},
-                  failure(ENOSPC)},
-        FaultCase{"CloseDiagnosticInOneWrite",
-                  {Fault::close(1, EDQUOT), diagnosticInOneWrite(EDQUOT)},
-                  failure(EDQUOT, report)}),
-    byName);
+const std::vector<FaultCase> faultCases = {
+    {"WriteEio", {Fault::write(1, EIO)}, failure(EIO)},
+    {"WriteEnospc", {Fault::write(1, ENOSPC)}, failure(ENOSPC)},
+    {"WriteEdquot", {Fault::write(1, EDQUOT)}, failure(EDQUOT)},
+    // An interrupted write is a failure, not a success and not a loop.
+    {"WriteEintrOnce", {Fault::write(1, EINTR).onlyFirst(1)}, failure(EINTR)},
+    {"WriteEintrAlways", {Fault::write(1, EINTR)}, failure(EINTR)},
+    // A short write is finished; an error after it is a failure.
+    {"ShortWriteThenSuccess", {Fault::shortWrite(1, 4)}, success()},
+    {"ShortWriteThenEio",
+     {Fault::shortWrite(1, 4).thenFailing(EIO)},
+     failure(EIO, report.substr(0, 4))},
+    // The failed close leaves descriptor 1 open, so anything written after it would show.
+    {"CloseEio", {Fault::close(1, EIO)}, failure(EIO, report)},
+    {"CloseEnospc", {Fault::close(1, ENOSPC)}, failure(ENOSPC, report)},
+    {"CloseEdquot", {Fault::close(1, EDQUOT)}, failure(EDQUOT, report)},
+    {"CloseEintr", {Fault::close(1, EINTR)}, failure(EINTR, report)},
+    // A close that succeeds without closing: nothing may follow the report.
+    {"NothingWrittenAfterClose", {Fault::close(1, 0)}, success()},
+    {"ReportInOneWrite", {Fault::write(1, EIO).passingWritesOf(report.size())}, success()},
+    {"DiagnosticInOneWrite",
+     {Fault::write(1, ENOSPC), diagnosticInOneWrite(ENOSPC)},
+     failure(ENOSPC)},
+    {"CloseDiagnosticInOneWrite",
+     {Fault::close(1, EDQUOT), diagnosticInOneWrite(EDQUOT)},
+     failure(EDQUOT, report)},
+};
+INSTANTIATE_TEST_SUITE_P(Report, InjectedFault, ::testing::ValuesIn(faultCases), byName);
+#endif
 
 // An unoptimised build of the same source runs under a debugger, which changes
 // what the program sees as it runs. The tests find their places in the source
@@ -355,8 +387,10 @@ TEST_P(Scan, CountsZeroesWrittenIntoTheTable)
     ASSERT_TRUE(fs::exists(programs::gdb)) << "gdb not found (Debian package gdb)";
     const int scanStart = sourceLine("for (");
     const int comparison = sourceLine("== 0)");
+    const int reportLine = sourceLine("<< \"zeroes = \"");
     ASSERT_GT(scanStart, 0) << "no loop in " << programs::source;
     ASSERT_GT(comparison, scanStart) << "no comparison with zero in " << programs::source;
+    ASSERT_GT(reportLine, comparison) << "no report in " << programs::source;
 
     std::string commands = "delete\n";
     for (const Cell& c : GetParam().zeroes) {
@@ -369,6 +403,13 @@ silent
 set $comparisons = $comparisons + 1
 continue
 end
+)";
+    commands += "break main.cpp:" + std::to_string(reportLine) + R"(
+commands
+silent
+printf "zeroCount=%d\n", zeroCount
+continue
+end
 continue
 printf "comparisons=%d\n", $comparisons
 )";
@@ -376,18 +417,29 @@ printf "comparisons=%d\n", $comparisons
         debug(programs::zeroesUnoptimised, "main.cpp:" + std::to_string(scanStart), commands);
     ASSERT_TRUE(d.debugger.exited && d.debugger.status == 0) << "gdb: " << d.debugger;
 
-    EXPECT_TRUE(ended(d.program, {0, "zeroes = " + std::to_string(GetParam().zeroes.size()), ""}));
+    const std::string count = std::to_string(GetParam().zeroes.size());
+    EXPECT_NE(d.debugger.out.find("zeroCount=" + count + "\n"), std::string::npos)
+        << d.debugger.out;
     EXPECT_NE(d.debugger.out.find("comparisons=24\n"), std::string::npos) << d.debugger.out;
+    if (d.capturesProgramOutput) {
+        EXPECT_TRUE(ended(d.program, {0, "zeroes = " + count, ""}));
+    } else {
+        // winedbg gives the program no standard output of ours (it has none,
+        // so it ends in status 1); it must still run to its end.
+        EXPECT_TRUE(d.program.exited) << d.program;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Scan,
-    ::testing::Values(ScanCase{"NoZero", {}}, ScanCase{"FirstElement", {{0, 0, 0}}},
-                      ScanCase{"LastElement", {{1, 2, 3}}},
-                      ScanCase{"Scattered", {{0, 1, 2}, {1, 0, 0}, {1, 2, 1}, {0, 2, 3}}},
-                      ScanCase{"Every", everyCell()}),
-    byName);
+const std::vector<ScanCase> tables = {
+    {"NoZero", {}},
+    {"FirstElement", {{0, 0, 0}}},
+    {"LastElement", {{1, 2, 3}}},
+    {"Scattered", {{0, 1, 2}, {1, 0, 0}, {1, 2, 1}, {0, 2, 3}}},
+    {"Every", everyCell()},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Scan, ::testing::ValuesIn(tables), byName);
 
+#ifndef _WIN32
 // The failure path needs no memory: once the write to a full device has failed,
 // every allocation fails, as when memory has run out, and the run still ends
 // in status 1 with the one line.
@@ -414,5 +466,6 @@ end
     ASSERT_TRUE(d.debugger.exited && d.debugger.status == 0) << "gdb: " << d.debugger;
     EXPECT_TRUE(ended(d.program, failure(ENOSPC))) << d.debugger.out;
 }
+#endif
 
 }  // namespace

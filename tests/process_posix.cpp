@@ -1,0 +1,402 @@
+// The process runner for POSIX systems: posix_spawn, with pipes, files,
+// terminals and the fault helper.
+
+#include "fault.hpp"
+#include "process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+extern char** environ;
+
+namespace zeroes_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Owns one file descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+[[noreturn]] void die(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::pair<Fd, Fd> makePipe()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        die("pipe2");
+    }
+    return {Fd(fds[0]), Fd(fds[1])};
+}
+
+// A pseudo-terminal: the master end, and the path of its terminal end.
+struct Pty {
+    Fd master;
+    std::string slavePath;
+    Fd slave;  // held by the test so that the terminal stays up until it is read out
+};
+
+Pty makePty()
+{
+    Pty pty;
+    pty.master = Fd(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!pty.master || ::grantpt(pty.master.get()) != 0 || ::unlockpt(pty.master.get()) != 0) {
+        die("posix_openpt");
+    }
+    pty.slavePath = ::ptsname(pty.master.get());
+    pty.slave = Fd(::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!pty.slave) {
+        die("open " + pty.slavePath);
+    }
+    return pty;
+}
+
+// Reads what is available on fd into buf; returns false at end of data.
+bool drain(int fd, std::string& buf)
+{
+    char chunk[4096];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+        buf.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return true;
+    }
+    return false;  // EOF, or EIO from a terminal whose other end is closed
+}
+
+// Makes a pipe's writing end non-blocking, for the child too, and fills the
+// pipe up; counts the bytes it took.
+void fillUp(int fd, std::size_t& count)
+{
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+        die("fcntl");
+    }
+    const std::string chunk(4096, 'f');
+    for (std::size_t size = chunk.size(); size > 0; size /= 2) {
+        ssize_t n = 0;
+        while ((n = ::write(fd, chunk.data(), size)) > 0) {
+            count += static_cast<std::size_t>(n);
+        }
+        if (errno != EAGAIN) {
+            die("write");
+        }
+    }
+}
+
+class SpawnActions {
+public:
+    SpawnActions() { ::posix_spawn_file_actions_init(&fa_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&fa_); }
+    void dup(int from, int to) { ::posix_spawn_file_actions_adddup2(&fa_, from, to); }
+    void close(int fd) { ::posix_spawn_file_actions_addclose(&fa_, fd); }
+    void open(int fd, const std::string& path, int flags)
+    {
+        ::posix_spawn_file_actions_addopen(&fa_, fd, path.c_str(), flags, 0);
+    }
+    const posix_spawn_file_actions_t* get() const { return &fa_; }
+
+private:
+    posix_spawn_file_actions_t fa_{};
+};
+
+struct Command {
+    std::string path;
+    std::vector<std::string> argv;
+};
+
+// What starts the program o names: the program itself, or the emulator in front
+// of a program of the target, and the fault helper, a program of the build
+// machine, in front of both when the run injects faults. Each passes what
+// follows it on the line to the program after it.
+Command command(const Options& o)
+{
+    const std::vector<std::string> args = o.argv.value_or(std::vector<std::string>{o.exe});
+    std::vector<std::string> line;
+    if (!o.faults.empty()) {
+        line.push_back(programs::fault);
+        for (const Fault& f : o.faults) {
+            line.push_back(f.rule());
+        }
+        line.emplace_back("--");
+    }
+    if (o.builtForTarget && emulated()) {
+        line.insert(line.end(), programs::emulator.begin(), programs::emulator.end());
+    }
+    if (line.empty()) {
+        return {o.exe, args};
+    }
+    line.push_back(o.exe);
+    if (!args.empty()) {
+        line.insert(line.end(), args.begin() + 1, args.end());
+    }
+    return {line.front(), line};
+}
+
+}  // namespace
+
+// The child's standard streams, and the test's ends of them.
+struct Streams {
+    SpawnActions actions;
+    Fd inRead, inWrite, outRead, outWrite, errRead, errWrite, outFile, outReadOnly;
+    Pty inPty, outPty;
+    std::size_t filler = 0;  // bytes of a FullPipe that are the test's, not the child's
+
+    explicit Streams(const Options& o)
+    {
+        switch (o.in) {
+        case In::SilentPipe:
+        case In::PendingPipe:
+            std::tie(inRead, inWrite) = makePipe();
+            if (o.in == In::PendingPipe
+                && ::write(inWrite.get(), pendingInput.data(), pendingInput.size())
+                       != static_cast<ssize_t>(pendingInput.size())) {
+                die("write");
+            }
+            actions.dup(inRead.get(), 0);
+            break;
+        case In::Closed: actions.close(0); break;
+        case In::Terminal:
+            inPty = makePty();
+            actions.open(0, inPty.slavePath, O_RDONLY | O_NOCTTY);
+            break;
+        case In::DevNull: actions.open(0, "/dev/null", O_RDONLY); break;
+        }
+
+        switch (o.out) {
+        case Out::Pipe:
+        case Out::BrokenPipe:
+            std::tie(outRead, outWrite) = makePipe();
+            actions.dup(outWrite.get(), 1);
+            if (o.out == Out::BrokenPipe) {
+                outRead.reset();
+            }
+            break;
+        case Out::File:
+        case Out::ReadOnlyFile: {
+            std::string templ = (fs::temp_directory_path() / "zeroes-out.XXXXXX").string();
+            outFile = Fd(::mkostemp(templ.data(), O_CLOEXEC));
+            if (!outFile) {
+                die("mkostemp");
+            }
+            if (o.out == Out::ReadOnlyFile) {
+                outReadOnly = Fd(::open(templ.c_str(), O_RDONLY | O_CLOEXEC));
+            }
+            ::unlink(templ.c_str());
+            actions.dup(o.out == Out::ReadOnlyFile ? outReadOnly.get() : outFile.get(), 1);
+            break;
+        }
+        case Out::Terminal:
+            outPty = makePty();
+            actions.open(1, outPty.slavePath, O_WRONLY | O_NOCTTY);
+            break;
+        case Out::FullPipe:
+            std::tie(outRead, outWrite) = makePipe();
+            fillUp(outWrite.get(), filler);
+            actions.dup(outWrite.get(), 1);
+            break;
+        case Out::DevNull: actions.open(1, "/dev/null", O_WRONLY); break;
+        case Out::DevFull: actions.open(1, "/dev/full", O_WRONLY); break;
+        case Out::Closed: actions.close(1); break;
+        case Out::InvalidHandle: throw std::invalid_argument("no invalid handles on POSIX");
+        }
+
+        switch (o.err) {
+        case Err::Pipe:
+            std::tie(errRead, errWrite) = makePipe();
+            actions.dup(errWrite.get(), 2);
+            break;
+        case Err::Closed: actions.close(2); break;
+        }
+    }
+};
+
+struct Running {
+    explicit Running(const Options& o) : streams(o) {}
+    Streams streams;
+    pid_t pid = -1;
+};
+
+Child::Child(Options o) : options_(std::move(o)), running_(std::make_unique<Running>(options_))
+{
+    // SIGPIPE stays ignored in the test itself; children get the default
+    // disposition back unless a test asks for it ignored.
+    std::signal(SIGPIPE, SIG_IGN);
+    posix_spawnattr_t attr;
+    ::posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (!options_.ignoreSigpipe) {
+        sigaddset(&defaults, SIGPIPE);
+    }
+    ::posix_spawnattr_setsigdefault(&attr, &defaults);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+    auto [path, args] = command(options_);
+    std::vector<std::string> vars = options_.env.value_or(std::vector<std::string>{});
+    const auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> p;
+        for (auto& str : strings) {
+            p.push_back(str.data());
+        }
+        p.push_back(nullptr);
+        return p;
+    };
+    std::vector<char*> argv = pointers(args);
+    std::vector<char*> envp = pointers(vars);
+
+    Streams& s = running_->streams;
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, path.c_str(), s.actions.get(), &attr, argv.data(),
+                                 options_.env ? envp.data() : environ);
+    ::posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        errno = rc;
+        die("posix_spawn " + path);
+    }
+    running_->pid = pid;
+    s.outWrite.reset();
+    s.errWrite.reset();
+}
+
+bool faultsRefused(const Result& r)
+{
+    return r.exited && r.status == faultsRefusedStatus && r.err.rfind("fault: ", 0) == 0;
+}
+
+Child::~Child()
+{
+    if (const pid_t pid = running_->pid; pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+Result Child::wait()
+{
+    Streams& s = running_->streams;
+    pid_t& pid = running_->pid;
+    Result r;
+    const auto deadline = std::chrono::steady_clock::now() + options_.deadline;
+    // Nobody drains a FullPipe while the child runs.
+    bool outOpen = s.outRead && options_.out != Out::FullPipe;
+    bool errOpen = static_cast<bool>(s.errRead);
+    int wstatus = 0;
+    bool reaped = false;
+    while (!reaped || outOpen || errOpen) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            r.timedOut = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        std::vector<pollfd> fds;
+        if (outOpen) {
+            fds.push_back({s.outRead.get(), POLLIN, 0});
+        }
+        if (errOpen) {
+            fds.push_back({s.errRead.get(), POLLIN, 0});
+        }
+        if (s.outPty.master) {
+            fds.push_back({s.outPty.master.get(), POLLIN, 0});
+        }
+        ::poll(fds.data(), fds.size(), 10);
+        for (const auto& p : fds) {
+            if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+                continue;
+            }
+            if (p.fd == s.outRead.get()) {
+                outOpen = drain(p.fd, r.out);
+            } else if (p.fd == s.errRead.get()) {
+                errOpen = drain(p.fd, r.err);
+            } else {
+                drain(p.fd, r.out);
+            }
+        }
+        if (!reaped) {
+            reaped = ::waitpid(pid, &wstatus, WNOHANG) == pid;
+        }
+    }
+    if (!reaped) {
+        ::waitpid(pid, &wstatus, 0);
+    }
+    pid = -1;
+    r.exited = WIFEXITED(wstatus);
+    r.status = r.exited ? WEXITSTATUS(wstatus) : -1;
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+
+    if (s.outPty.master) {
+        // With every terminal end closed, the master reads out what is left, then fails.
+        s.outPty.slave.reset();
+        while (drain(s.outPty.master.get(), r.out)) {
+        }
+    }
+    if (s.outFile) {
+        char chunk[4096];
+        ssize_t n = 0;
+        for (off_t at = 0; (n = ::pread(s.outFile.get(), chunk, sizeof chunk, at)) > 0; at += n) {
+            r.out.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    if (options_.out == Out::FullPipe) {
+        // What the pipe holds now, without waiting for a writer that may be left.
+        std::string all;
+        ::fcntl(s.outRead.get(), F_SETFL, O_NONBLOCK);
+        char chunk[4096];
+        ssize_t n = 0;
+        while ((n = ::read(s.outRead.get(), chunk, sizeof chunk)) > 0) {
+            all.append(chunk, static_cast<std::size_t>(n));
+        }
+        r.out = all.substr(std::min(s.filler, all.size()));
+    }
+    if (options_.in == In::PendingPipe) {
+        s.inWrite.reset();
+        while (drain(s.inRead.get(), r.leftOnStdin)) {
+        }
+    }
+    return r;
+}
+
+}  // namespace zeroes_test
