@@ -3,15 +3,17 @@
 # default, so that it links against the system's GoogleTest.
 include_guard(GLOBAL)
 include(CheckCXXCompilerFlag)
+include(CMakePushCheckState)
 
 set(ZEROES_CXX_STDLIB "" CACHE STRING
   "Standard library for zeroes: empty for the compiler's default, or e.g. libc++")
 
 add_library(zeroes_stdlib INTERFACE)
 if(ZEROES_CXX_STDLIB)
+  cmake_push_check_state(RESET)
   set(CMAKE_REQUIRED_LINK_OPTIONS -stdlib=${ZEROES_CXX_STDLIB})
   check_cxx_compiler_flag(-stdlib=${ZEROES_CXX_STDLIB} ZEROES_HAS_STDLIB_${ZEROES_CXX_STDLIB})
-  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  cmake_pop_check_state()
   if(NOT ZEROES_HAS_STDLIB_${ZEROES_CXX_STDLIB})
     message(FATAL_ERROR "zeroes: ${CMAKE_CXX_COMPILER} cannot build with "
                         "-stdlib=${ZEROES_CXX_STDLIB} (on Debian libc++ needs clang, "

@@ -3,11 +3,13 @@
 include_guard(GLOBAL)
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
+include(CMakePushCheckState)
 
 # zeroes_supported_compile_options(<interface target> <flag>...). With -Werror,
 # because a compiler may take a flag it cannot apply with only a warning (Clang
 # for 64-bit ARM: "argument unused during compilation: -fstack-clash-protection").
 function(zeroes_supported_compile_options target)
+  cmake_push_check_state(RESET)
   set(CMAKE_REQUIRED_FLAGS -Werror)
   foreach(flag IN LISTS ARGN)
     string(MAKE_C_IDENTIFIER "ZEROES_HAS_FLAG_${flag}" var)
@@ -16,6 +18,7 @@ function(zeroes_supported_compile_options target)
       target_compile_options(${target} INTERFACE "${flag}")
     endif()
   endforeach()
+  cmake_pop_check_state()
 endfunction()
 
 # zeroes_supported_link_options(<interface target> <flag>...), flags written as
