@@ -1,9 +1,13 @@
 // Times whole processes side by side: every round runs each command once, in
 // an order that rotates from round to round, so that noise on a shared machine
-// falls on all of them alike. Prints, per command, the median wall time in
-// microseconds and its ratio to the first command's.
+// falls on all of them alike. Every program is dropped from the page cache
+// first, so that all of them are timed in the state exec's own loading leaves.
+// Prints, per command, the median wall time in microseconds and its ratio to
+// the first command's.
 //
 //   measure ROUNDS LABEL PROGRAM [ARG...] [-- LABEL PROGRAM [ARG...]]...
+
+#include "page_cache.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -88,6 +92,12 @@ int main(int argc, char** argv)
     if (rounds < 1 || commands.empty()) {
         std::fprintf(stderr, "measure: nothing to measure\n");
         return 2;
+    }
+
+    for (const Command& c : commands) {
+        if (!dropFromPageCache(c.args.front().c_str())) {
+            return 1;
+        }
     }
 
     posix_spawn_file_actions_t actions;

@@ -8,7 +8,10 @@
 // after everything has been touched and before anything is released. (The
 // ru_maxrss of a reaped child is no use here: it counts in the peak of the
 // process that spawned it.) The faults are the median over runs of the child's
-// ru_minflt, started as bench/measure starts it; they are repeatable.
+// ru_minflt, started as bench/measure starts it, after the program has been
+// dropped from the page cache as bench/measure drops it; they are repeatable.
+
+#include "page_cache.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -107,6 +110,9 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fputs("usage: peak PROGRAM [ARG...]\n", stderr);
         return 2;
+    }
+    if (!dropFromPageCache(argv[1])) {
+        return 1;
     }
     const long kib = peakAtExit(argv + 1);
     const long faults = minorFaults(argv + 1, 21);
