@@ -51,20 +51,28 @@ if(ZEROES_LINKS_STATICALLY)
 endif()
 
 # zeroes_startup_layout: on this kind of machine start-up time is page faults,
-# one for each page of data and each 64 KiB window of code a run touches, and
-# the start-up code and data of the C and C++ libraries lie scattered over the
-# image. lld, given the functions and data objects one run touches
-# (cmake/startup-order.txt, written by bench/startup-order) and a few
-# placements (cmake/startup-layout.ld), packs them into a few pages. Symbols
-# the toolchain does not have are ignored quietly, so a stale file costs speed,
-# never a build.
-set(ZEROES_SYMBOL_ORDER ${PROJECT_SOURCE_DIR}/cmake/startup-order.txt CACHE FILEPATH
-  "Symbol-ordering file for lld in the static link; empty for the default layout")
-set(ZEROES_STARTUP_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/startup-layout.ld)
+# one for each 64 KiB window of code or read-only data a run touches and for
+# each page of data it writes, and the start-up code and data of the C and C++
+# libraries lie scattered over the image. lld, given the input sections one run
+# touches in the order that packs them best (cmake/startup/<library>.order) and
+# the layout script that goes with it (cmake/startup/<library>.ld), both written
+# by bench/startup-order for each standard library, packs them into a few pages.
+# Symbols the toolchain does not have are ignored quietly, so a stale order
+# costs speed, never a build.
+option(ZEROES_STARTUP_LAYOUT "Link the static release with lld's start-up layout, where lld is" ON)
+option(ZEROES_LINK_MAP "Write the link map bench/startup-order reads (zeroes.map)" OFF)
+mark_as_advanced(ZEROES_LINK_MAP)
+if(ZEROES_CXX_STDLIB STREQUAL "libc++")
+  set(startup_library libc++)
+else()
+  set(startup_library libstdc++)
+endif()
+set(ZEROES_SYMBOL_ORDER ${PROJECT_SOURCE_DIR}/cmake/startup/${startup_library}.order)
+set(ZEROES_STARTUP_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/startup/${startup_library}.ld)
 
 add_library(zeroes_startup_layout INTERFACE)
 set(ZEROES_ORDERS_STARTUP OFF)
-if(ZEROES_LINKS_STATICALLY AND ZEROES_SYMBOL_ORDER AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+if(ZEROES_LINKS_STATICALLY AND ZEROES_STARTUP_LAYOUT AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # The script moves the global offset table among the sections made read-only
   # after relocation, which it is one of only with immediate binding.
   set(layout_options -fuse-ld=lld "LINKER:--symbol-ordering-file=${ZEROES_SYMBOL_ORDER}"
@@ -78,9 +86,14 @@ if(ZEROES_LINKS_STATICALLY AND ZEROES_SYMBOL_ORDER AND CMAKE_SYSTEM_NAME STREQUA
   if(ZEROES_LLD_ORDERS_SYMBOLS)
     set(ZEROES_ORDERS_STARTUP ON)
     target_link_options(zeroes_startup_layout INTERFACE ${layout_options})
+    if(ZEROES_LINK_MAP)
+      # Raw symbol names, as the ordering file needs them; one map per program.
+      target_link_options(zeroes_startup_layout INTERFACE LINKER:--no-demangle
+        "LINKER:-Map=$<TARGET_PROPERTY:NAME>.map")
+    endif()
   else()
     message(STATUS "zeroes: cannot link with lld and a symbol-ordering file (Debian: lld); "
                    "linking with the default layout")
   endif()
 endif()
-message(STATUS "zeroes: start-up symbols ordered by lld ${ZEROES_ORDERS_STARTUP}")
+message(STATUS "zeroes: start-up laid out by lld ${ZEROES_ORDERS_STARTUP} (${startup_library})")
