@@ -29,7 +29,9 @@ if(NOT MSVC)
     zeroes_supported_link_options(zeroes_hardening
       LINKER:--nxcompat LINKER:--dynamicbase LINKER:--high-entropy-va)
   else()
+    # separate-code: read-only data in a segment that cannot run, which GNU ld
+    # for 64-bit ARM does not do by default.
     zeroes_supported_link_options(zeroes_hardening
-      LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
+      LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack LINKER:-z,separate-code)
   endif()
 endif()
