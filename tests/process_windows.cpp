@@ -176,7 +176,8 @@ struct Running {
 
     HANDLE in = nullptr, out = nullptr, err = nullptr;  // what the child is given
     Pipe inPipe, outPipe, errPipe;
-    Handle outFile, inFile, errFile;
+    Handle outFile, inFile;
+    Handle outReadBack;  // for a read-only standard output, the test's own handle to the file
     Handle process;
 };
 
@@ -220,10 +221,9 @@ Running::Running(const Options& o)
         outFile = openFile(path.wstring(), GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
         if (o.out == Out::ReadOnlyFile) {
-            // A second handle to the same file, opened for reading only.
-            Handle readOnly = openFile(path.wstring(), GENERIC_READ, OPEN_EXISTING);
-            std::swap(outFile, readOnly);
-            errFile = std::move(readOnly);  // keeps the file until the test reads it
+            // The child gets a second handle to the file, for reading only.
+            outReadBack = std::move(outFile);
+            outFile = openFile(path.wstring(), GENERIC_READ, OPEN_EXISTING);
         }
         out = outFile.get();
         break;
@@ -327,7 +327,7 @@ Result Child::wait()
         r.err = err->finish();
     }
     if (options_.out == Out::File || options_.out == Out::ReadOnlyFile) {
-        HANDLE file = options_.out == Out::File ? s.outFile.get() : s.errFile.get();
+        HANDLE file = s.outReadBack ? s.outReadBack.get() : s.outFile.get();
         ::SetFilePointer(file, 0, nullptr, FILE_BEGIN);
         r.out = readAll(file);
     }
