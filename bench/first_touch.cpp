@@ -239,33 +239,31 @@ int main(int argc, char** argv)
         }
         return at;
     };
+    const auto untouched = [](const Section& s) { return s.firstTouch < 0; };
+    const auto readFirst = [](const Section& s) { return s.readFirst; };
     const auto writtenFirst = [](const Section& s) { return s.firstTouch >= 0 && !s.readFirst; };
     const auto readThenWritten = [](const Section& s) { return s.readFirst && s.written; };
     const auto onlyRead = [](const Section& s) { return s.readFirst && !s.written; };
     group(".data.rel.ro", writtenFirst, byTouch);
     group(".data.rel.ro", readThenWritten, bySize);
     group(".data.rel.ro", onlyRead, byTouch);
-    group(
-        ".data", [](const Section& s) { return s.firstTouch < 0; }, byTouch);
+    group(".data", untouched, byTouch);
     const auto dataWritten = group(".data", writtenFirst, byTouch);
-    const auto dataRead = group(
-        ".data", [](const Section& s) { return s.readFirst; }, byTouch);
-    const auto bssRead = group(
-        ".bss", [](const Section& s) { return s.readFirst; }, byTouch);
+    const auto dataRead = group(".data", readFirst, byTouch);
+    const auto bssRead = group(".bss", readFirst, byTouch);
     const auto bssWritten = group(".bss", writtenFirst, byTouch);
     const auto small = [](const Section& s) { return s.firstTouch >= 0 && s.size < page; };
     for (const char* readOnly : {".rodata", ".gcc_except_table", ".eh_frame"}) {
         group(readOnly, small, byTouch);
     }
 
-    // Where .data should end in its page. From the start of the data touched,
-    // s bytes into a page: .data ends at dataEnd, .bss begins at bssStart
-    // (.bss is aligned as its strictest section is), and what it reads first
-    // ends at bssReadEnd, the whole at end. Of the offsets s that span the
+    // Where .data should end in its page. With the data touched starting s
+    // bytes into a page, .data ends at dataEnd; .bss begins after the C
+    // library's list of pointers to free, which the layout script puts between
+    // the two, aligned as its strictest section is; what .bss reads first ends
+    // at bssReadEnd, and the whole at end. Of the offsets s that span the
     // fewest pages, the best also keep what is read first on the page where
     // .data ends, the one that costs nothing.
-    // (The layout script puts the C library's list of pointers to free
-    // between .data and .bss.)
     std::uint64_t bssAlign = 1;
     std::uint64_t between = 0;
     for (const Section& s : sections) {

@@ -63,16 +63,32 @@ if(ZEROES_RUNTIME_PARTS)
   endforeach()
   list(JOIN names ", " names)
   list(JOIN licences " and " licences)
+  set(comment "The executable is linked statically, so besides the program's own code it holds the parts it uses of ${names}.")
+  if("lgpl-2.1" IN_LIST licence_texts)
+    string(APPEND comment " The LGPL asks whoever redistributes such a binary to give its recipients the means to relink it with a modified C library: the program's source and build files are those means.")
+  endif()
+  if(ZEROES_BUILT_USING AND NOT WIN32)
+    string(APPEND comment " The libraries' own sources are the Debian source packages the package's Built-Using field names.")
+  endif()
+  # Wrapped as a DEP-5 continuation: lines under 80 columns, each led by a space.
+  string(REPLACE " " ";" words "${comment}")
+  set(comment "")
+  set(line "Comment:")
+  foreach(word IN LISTS words)
+    string(LENGTH "${line} ${word}" length)
+    if(length GREATER 78)
+      string(APPEND comment "${line}\n")
+      set(line " ${word}")
+    else()
+      string(APPEND line " ${word}")
+    endif()
+  endforeach()
+  string(APPEND comment "${line}")
   string(PREPEND ZEROES_RUNTIME_COPYRIGHT "
 Files: ${installed_program}
 Copyright: 2026 the zeroes developers${holders}
 License: Expat and ${licences}
-Comment: The executable is linked statically, so besides the program's own code
- it holds the parts it uses of ${names}.
- The LGPL asks whoever redistributes such a binary to give its recipients the
- means to relink it with a modified C library: the program's source and build
- files are those means. The libraries' own sources are the Debian source
- packages the package's Built-Using field names.
+${comment}
 ")
 endif()
 configure_file(packaging/copyright.in ${debian_dir}/copyright @ONLY)
@@ -96,7 +112,6 @@ that equal zero and writes the count to standard output behind a label, with
 no line terminator: the ten bytes \"zeroes = 0\". It reads no input of any kind.
 A report that cannot be written in full ends in exit status 1 with a one-line
 diagnostic on standard error, never in success.")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()

@@ -1,7 +1,7 @@
-# Run by cpack on the staged files before it packs them (and included by
-# repack.cmake): directories and executables 0755, other files 0644, whatever
-# the umask they were made under, and every time the source date, whenever the
-# files were written.
+# zeroes_normalise(dir): directories and executables 0755, other files 0644,
+# whatever the umask they were made under, and every time the source date,
+# whenever the files were written. For the scripts cpack runs (pre-build.cmake,
+# repack.cmake).
 cmake_policy(VERSION 3.20)
 
 function(zeroes_normalise dir)
@@ -16,5 +16,3 @@ function(zeroes_normalise dir)
   execute_process(COMMAND "${ZEROES_TOUCH}" -h "--date=@$ENV{SOURCE_DATE_EPOCH}" "${dir}" ${entries}
                   COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
-
-zeroes_normalise("${CPACK_TEMPORARY_DIRECTORY}")

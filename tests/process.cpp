@@ -1,6 +1,7 @@
 // What the process runners of every platform share.
 
 #include "process.hpp"
+#include "fault.hpp"
 
 #include <ostream>
 #include <random>
@@ -66,6 +67,11 @@ std::ostream& operator<<(std::ostream& os, const Result& r)
         os << "killed by signal " << r.signal;
     }
     return os << ", stdout \"" << r.out << "\", stderr \"" << r.err << "\"";
+}
+
+bool faultsRefused(const Result& r)
+{
+    return r.exited && r.status == faultsRefusedStatus && r.err.rfind("fault: ", 0) == 0;
 }
 
 }  // namespace zeroes_test

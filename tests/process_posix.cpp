@@ -1,7 +1,6 @@
 // The process runner for POSIX systems: posix_spawn, with pipes, files,
 // terminals and the fault helper.
 
-#include "fault.hpp"
 #include "process.hpp"
 
 #include <fcntl.h>
@@ -300,11 +299,6 @@ Child::Child(Options o) : options_(std::move(o)), running_(std::make_unique<Runn
     running_->pid = pid;
     s.outWrite.reset();
     s.errWrite.reset();
-}
-
-bool faultsRefused(const Result& r)
-{
-    return r.exited && r.status == faultsRefusedStatus && r.err.rfind("fault: ", 0) == 0;
 }
 
 Child::~Child()

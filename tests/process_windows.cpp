@@ -132,30 +132,6 @@ Handle openFile(const std::wstring& path, DWORD access, DWORD disposition, DWORD
     return h;
 }
 
-// Reads a handle to its end on a thread of its own.
-class Reader {
-public:
-    explicit Reader(HANDLE h)
-        : thread_([this, h] {
-              char chunk[4096];
-              DWORD n = 0;
-              while (::ReadFile(h, chunk, sizeof chunk, &n, nullptr) != 0 && n > 0) {
-                  text_.append(chunk, n);
-              }
-          })
-    {
-    }
-    std::string finish()
-    {
-        thread_.join();
-        return text_;
-    }
-
-private:
-    std::string text_;
-    std::thread thread_;
-};
-
 std::string readAll(HANDLE h)
 {
     std::string text;
@@ -166,6 +142,21 @@ std::string readAll(HANDLE h)
     }
     return text;
 }
+
+// Reads a handle to its end on a thread of its own.
+class Reader {
+public:
+    explicit Reader(HANDLE h) : thread_([this, h] { text_ = readAll(h); }) {}
+    std::string finish()
+    {
+        thread_.join();
+        return text_;
+    }
+
+private:
+    std::string text_;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -336,12 +327,6 @@ Result Child::wait()
         r.leftOnStdin = readAll(s.inPipe.read.get());
     }
     return r;
-}
-
-// Filters are for the POSIX runner; there are none to refuse here.
-bool faultsRefused(const Result&)
-{
-    return false;
 }
 
 }  // namespace zeroes_test
