@@ -17,7 +17,7 @@ if(ZEROES_CXX_STDLIB)
   if(NOT ZEROES_HAS_STDLIB_${ZEROES_CXX_STDLIB})
     message(FATAL_ERROR "zeroes: ${CMAKE_CXX_COMPILER} cannot build with "
                         "-stdlib=${ZEROES_CXX_STDLIB} (on Debian libc++ needs clang, "
-                        "libc++-14-dev and libc++abi-14-dev)")
+                        "libc++-dev and libc++abi-dev)")
   endif()
   target_compile_options(zeroes_stdlib INTERFACE -stdlib=${ZEROES_CXX_STDLIB})
   target_link_options(zeroes_stdlib INTERFACE -stdlib=${ZEROES_CXX_STDLIB})

@@ -32,3 +32,23 @@ function(zeroes_supported_link_options target)
     endif()
   endforeach()
 endfunction()
+
+# zeroes_check_link(<result> <output> [COMPILE_OPTIONS <flag>...] [LINK_OPTIONS <flag>...]):
+# whether a program that writes to std::cout compiles and links, with the
+# program's standard library and these options; <output> gets what the
+# compiler and linker said, for a message that gives the reason.
+function(zeroes_check_link result output)
+  cmake_parse_arguments(PARSE_ARGV 2 check "" "" "COMPILE_OPTIONS;LINK_OPTIONS")
+  set(dir ${PROJECT_BINARY_DIR}/CMakeFiles/zeroes-checks/${result})
+  file(WRITE ${dir}/check.cpp "#include <iostream>\nint main() { std::cout << 0; }\n")
+  if(ZEROES_CXX_STDLIB)
+    list(APPEND check_COMPILE_OPTIONS -stdlib=${ZEROES_CXX_STDLIB})
+    list(APPEND check_LINK_OPTIONS -stdlib=${ZEROES_CXX_STDLIB})
+  endif()
+  try_compile(works ${dir}/build SOURCES ${dir}/check.cpp
+              COMPILE_DEFINITIONS ${check_COMPILE_OPTIONS}
+              LINK_OPTIONS ${check_LINK_OPTIONS}
+              OUTPUT_VARIABLE said)
+  set(${result} ${works} PARENT_SCOPE)
+  set(${output} "${said}" PARENT_SCOPE)
+endfunction()

@@ -1,12 +1,10 @@
-/* Added to lld's default layout of the static release link, beside the
-   symbol-ordering file of the same name; see cmake/LinkMode.cmake. Written by
-   bench/startup-order from bench/startup-layout.ld.in, which is the one to edit.
+/* Added to lld's default layout of the static link, beside the
+   symbol-ordering file of the same name. Written for one toolchain by
+   startup/generate from startup/layout.ld.in, which is the one to edit; see
+   startup/README.md.
 
-   Start-up time is page faults: one for each 64 KiB window of code or
-   read-only data a run touches (the kernel maps that much around a read
-   fault), one for each page of data it writes, and two for a page it reads
-   before it writes. The symbol-ordering file puts what start-up touches side
-   by side; these sections put the groups where they cost least. */
+   The symbol-ordering file puts what start-up touches side by side; these
+   sections put the groups where they cost the fewest page faults. */
 
 /* The code every start runs, ahead of the ordered functions: .init, .fini and
    the stubs through which the C library calls its CPU-specific string
@@ -24,10 +22,10 @@ SECTIONS {
    CPU-specific functions and, by the order, the objects written first and
    those read first and written later: the first thing start-up does is write
    it, so it costs one fault. Then what is only read, which one fault maps.
-   The stream vtables and the C library's lists of exit and clean-up hooks,
-   which are never written, join them, so that they too are read-only once
-   start-up is done; their start and stop symbols stay. The end is padded so
-   that .data ends @DATA_END@ bytes into a page (see below). */
+   Where the C library keeps its stream vtables and its lists of exit and
+   clean-up hooks in sections of their own, which are never written, they join
+   them, so that they too are read-only once start-up is done; their start and
+   stop symbols stay. */
 SECTIONS {
   .got : { *(.got) }
   .got.plt : ALIGN(0x1000) { *(.got.plt) }
@@ -42,18 +40,25 @@ SECTIONS {
     PROVIDE(__start___libc_subfreeres = .);
     KEEP(*(__libc_subfreeres))
     PROVIDE(__stop___libc_subfreeres = .);
-    . += (0x2000 + @DATA_END@ - ((. + SIZEOF(.data)) & 0xfff)) & 0xfff;
   }
 } INSERT AFTER .init_array;
 
 /* .data ends, by the order, with what start-up writes and then what it reads
    first, and .bss begins with what it reads first and then what it writes.
    The page where .data ends and .bss begins the kernel writes itself at exec,
-   clearing the end of the file's last page, so nothing on it faults; the
-   padding above puts that page where the data start-up touches spans the
-   fewest pages, and the generator chose @DATA_END@ for that. The C library's
-   list of pointers to free at exit, which printf reads, goes on that page
-   too, ahead of .bss rather than after it. */
+   clearing the end of the file's last page, so nothing on it faults. .data's
+   contents start 0xd80 bytes into a page, which the generator chose so
+   that the data start-up touches spans the fewest pages and that page among
+   them; the gap before them is in the file, so nothing writes it. */
+SECTIONS {
+  .data : {
+    . += (0x1000 + 0xd80 - (ABSOLUTE(.) & 0xfff)) & 0xfff;
+    *(.data .data.*)
+  }
+} INSERT BEFORE .bss;
+
+/* The C library's list of pointers to free at exit, which printf reads, goes
+   on that page too, ahead of .bss rather than after it. */
 SECTIONS {
   __libc_freeres_ptrs (NOLOAD) : { *(__libc_freeres_ptrs) }
 } INSERT BEFORE .bss;

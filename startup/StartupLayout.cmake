@@ -1,0 +1,114 @@
+# zeroes_startup_layout: the static link laid out for start-up by lld, with the
+# symbol-ordering file and the layout script made for the toolchain that links
+# (startup/layouts/<toolchain>.order and .ld); startup/README.md says why and
+# how they are made. Where there is none for the toolchain, or lld cannot link
+# for it, the link keeps the default layout, and configure says why.
+#   ZEROES_STARTUP_TOOLCHAIN  the toolchain's name, as the layouts are named
+#   ZEROES_ORDERS_STARTUP     whether the layout applies
+include_guard(GLOBAL)
+include(SupportedFlags)
+
+option(ZEROES_STARTUP_LAYOUT "Link the static release with lld's start-up layout, where there is one" ON)
+set(ZEROES_STARTUP_LAYOUTS ${CMAKE_CURRENT_LIST_DIR}/layouts CACHE PATH
+  "Where the start-up layouts are (startup/generate points it elsewhere while it makes them)")
+mark_as_advanced(ZEROES_STARTUP_LAYOUTS)
+
+# The toolchain's name: the target's multiarch name and the versions of the C
+# and C++ libraries, read from their headers, for example
+# x86_64-linux-gnu-glibc2.41-libstdc++14. Empty where they are not glibc and
+# libstdc++ or libc++.
+function(zeroes_toolchain_name out)
+  set(probe ${PROJECT_BINARY_DIR}/CMakeFiles/zeroes-libraries.cpp)
+  file(WRITE ${probe} "#include <cstddef>
+#ifdef __GLIBC__
+zeroes_libc glibc __GLIBC__ __GLIBC_MINOR__
+#endif
+#if defined(_LIBCPP_VERSION)
+zeroes_cxx libc++ _LIBCPP_VERSION
+#elif defined(_GLIBCXX_RELEASE)
+zeroes_cxx libstdc++ _GLIBCXX_RELEASE
+#endif
+")
+  execute_process(COMMAND ${ZEROES_DRIVER} -E -P ${probe}
+                  OUTPUT_VARIABLE macros ERROR_QUIET RESULT_VARIABLE failed)
+  set(name "")
+  if(NOT failed AND CMAKE_LIBRARY_ARCHITECTURE
+     AND macros MATCHES "zeroes_libc glibc ([0-9]+) ([0-9]+)")
+    set(name "${CMAKE_LIBRARY_ARCHITECTURE}-glibc${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+    if(macros MATCHES "zeroes_cxx (libc\\+\\+|libstdc\\+\\+) ([0-9]+)")
+      set(library ${CMAKE_MATCH_1})
+      set(version ${CMAKE_MATCH_2})
+      # libc++ says 14000 for 14.0 and 190107 for 19.1.7.
+      if(library STREQUAL "libc++" AND version GREATER_EQUAL 100000)
+        math(EXPR version "${version} / 10000")
+      elseif(library STREQUAL "libc++")
+        math(EXPR version "${version} / 1000")
+      endif()
+      string(APPEND name "-${library}${version}")
+    else()
+      set(name "")
+    endif()
+  endif()
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
+add_library(zeroes_startup_layout INTERFACE)
+set(ZEROES_ORDERS_STARTUP OFF)
+set(ZEROES_STARTUP_TOOLCHAIN "" CACHE INTERNAL "The toolchain the layout is for")
+set(why "")
+if(NOT ZEROES_LINKS_STATICALLY OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(why "only a static Linux link is laid out")
+elseif(NOT ZEROES_STARTUP_LAYOUT)
+  set(why "ZEROES_STARTUP_LAYOUT is OFF")
+else()
+  zeroes_toolchain_name(toolchain)
+  set(ZEROES_STARTUP_TOOLCHAIN "${toolchain}" CACHE INTERNAL "The toolchain the layout is for")
+  set(ZEROES_SYMBOL_ORDER ${ZEROES_STARTUP_LAYOUTS}/${ZEROES_STARTUP_TOOLCHAIN}.order)
+  set(ZEROES_STARTUP_SCRIPT ${ZEROES_STARTUP_LAYOUTS}/${ZEROES_STARTUP_TOOLCHAIN}.ld)
+  find_program(ZEROES_LLD ld.lld DOC "lld, which lays out the static link for start-up")
+  if(NOT ZEROES_STARTUP_TOOLCHAIN)
+    set(why "the C library is not glibc, or the C++ library neither libstdc++ nor libc++")
+  elseif(NOT EXISTS ${ZEROES_SYMBOL_ORDER} OR NOT EXISTS ${ZEROES_STARTUP_SCRIPT})
+    set(why "there is no layout for ${ZEROES_STARTUP_TOOLCHAIN} in ${ZEROES_STARTUP_LAYOUTS}\
+ (startup/generate makes one)")
+  elseif(NOT ZEROES_LLD)
+    set(why "there is no ld.lld (Debian: lld)")
+  endif()
+endif()
+
+if(NOT why)
+  # A GCC cross driver asks for a target-prefixed ld.lld, which Debian does not
+  # ship; it finds this one first in the -B directory of the start files.
+  file(CREATE_LINK ${ZEROES_LLD} ${ZEROES_DRIVER_FILES}/ld.lld SYMBOLIC)
+  # The script moves the global offset table among the sections made read-only
+  # after relocation, which it is one of only with immediate binding.
+  set(layout_options -fuse-ld=lld "LINKER:--symbol-ordering-file=${ZEROES_SYMBOL_ORDER}"
+                     LINKER:--no-warn-symbol-ordering "LINKER:-T,${ZEROES_STARTUP_SCRIPT}"
+                     LINKER:-z,relro LINKER:-z,now)
+  # The check links as zeroes does, and keeps lld's own words for the message.
+  zeroes_check_link(ZEROES_LLD_LAYS_OUT lld_output COMPILE_OPTIONS ${static_compile_options}
+    LINK_OPTIONS ${static_link_options} ${layout_options})
+  if(NOT ZEROES_LLD_LAYS_OUT)
+    string(REGEX MATCH "ld.lld: error: [^\n]*" lld_error "${lld_output}")
+    if(NOT lld_error)
+      string(REGEX MATCH "(collect2|clang[^ ]*): [^\n]*" lld_error "${lld_output}")
+    endif()
+    set(why "lld cannot link for this target (${lld_error})")
+  endif()
+endif()
+
+if(why)
+  if(ZEROES_LINKS_STATICALLY AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND ZEROES_STARTUP_LAYOUT)
+    message(STATUS "zeroes: linking with the default layout: ${why}")
+  endif()
+else()
+  set(ZEROES_ORDERS_STARTUP ON)
+  target_link_options(zeroes_startup_layout INTERFACE ${layout_options}
+    # The map, with raw symbol names as the order needs them, is what the
+    # layout's checks and startup/generate read.
+    LINKER:--no-demangle "LINKER:-Map=$<TARGET_PROPERTY:NAME>.map")
+  set_property(TARGET zeroes_startup_layout APPEND PROPERTY INTERFACE_LINK_DEPENDS
+    ${ZEROES_SYMBOL_ORDER} ${ZEROES_STARTUP_SCRIPT})
+endif()
+set(ZEROES_ORDERS_STARTUP ${ZEROES_ORDERS_STARTUP} CACHE INTERNAL "Whether the layout applies")
+message(STATUS "zeroes: start-up laid out by lld ${ZEROES_ORDERS_STARTUP} ${ZEROES_STARTUP_TOOLCHAIN}")
