@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const long kib = peakAtExit(argv + 1);
-    const long faults = minorFaults(argv + 1, 21);
+    const long faults = minorFaults(argv + 1, 51);
     if (kib < 0 || faults < 0) {
         std::fprintf(stderr, "peak: %s failed\n", argv[1]);
         return 1;
