@@ -204,13 +204,13 @@ Group packed(Group left)
     std::uint64_t at = 0;
     while (!left.empty()) {
         const auto cost = [at](const Section* s) { return alignTo(at, s->align) - at; };
-        const auto best = std::min_element(left.begin(), left.end(), [&](const Section* a,
-                                                                        const Section* b) {
-            if (cost(a) != cost(b)) {
-                return cost(a) < cost(b);
-            }
-            return a->align != b->align ? a->align > b->align : a->size > b->size;
-        });
+        const auto best =
+            std::min_element(left.begin(), left.end(), [&](const Section* a, const Section* b) {
+                if (cost(a) != cost(b)) {
+                    return cost(a) < cost(b);
+                }
+                return a->align != b->align ? a->align > b->align : a->size > b->size;
+            });
         at = alignTo(at, (*best)->align) + (*best)->size;
         out.push_back(*best);
         left.erase(best);
@@ -339,7 +339,8 @@ std::uint64_t dataStart(const std::vector<Section>& sections, const Order& o)
         }
     }
     best.start = starts[starts.size() / 2];
-    std::fprintf(stderr, "first_touch: .data starts 0x%llx into its page (of %zu starts as good);"
+    std::fprintf(stderr,
+                 "first_touch: .data starts 0x%llx into its page (of %zu starts as good);"
                  " the data start-up touches there spans %llu pages%s\n",
                  static_cast<unsigned long long>(best.start), starts.size(),
                  static_cast<unsigned long long>(best.pages),
@@ -398,8 +399,9 @@ void printOrder(const std::vector<Section>& sections, const Order& o)
     }
     const auto emit = [&uses](const Group& members) {
         for (const Section* s : members) {
-            const auto unique = std::find_if(s->symbols.begin(), s->symbols.end(),
-                                             [&uses](const std::string& n) { return uses[n] == 1; });
+            const auto unique =
+                std::find_if(s->symbols.begin(), s->symbols.end(),
+                             [&uses](const std::string& n) { return uses[n] == 1; });
             if (unique != s->symbols.end()) {
                 std::cout << *unique << '\n';
             }
