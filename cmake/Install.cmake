@@ -14,13 +14,10 @@ set(ZEROES_HOMEPAGE "https://example.invalid/zeroes" CACHE STRING
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# gzip -9n, with no name and the source date in the header.
+# gzip -9n, with no name and the source date (SourceDate.cmake) in the header.
 function(zeroes_gzip input output)
-  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} "${ZEROES_SOURCE_DATE_EPOCH}")
   file(ARCHIVE_CREATE OUTPUT "${output}" PATHS "${input}" FORMAT raw
        COMPRESSION GZip COMPRESSION_LEVEL 9)
-  set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
 endfunction()
 
 set(doc_dir ${PROJECT_BINARY_DIR}/doc)
@@ -28,7 +25,22 @@ configure_file(man/zeroes.1.in ${doc_dir}/zeroes.1 @ONLY)
 zeroes_gzip(${doc_dir}/zeroes.1 ${doc_dir}/zeroes.1.gz)
 
 install(TARGETS zeroes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-install(FILES ${doc_dir}/zeroes.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+if(WIN32)
+  # Windows has no man: the manual rendered as text, with Windows line ends.
+  find_program(ZEROES_GROFF groff DOC "Renders the manual as text for Windows (Debian: groff-base)")
+  mark_as_advanced(ZEROES_GROFF)
+  if(ZEROES_GROFF)
+    execute_process(COMMAND ${ZEROES_GROFF} -man -Tascii -P-c -P-b -P-o -P-u ${doc_dir}/zeroes.1
+                    OUTPUT_VARIABLE manual COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" "\r\n" manual "${manual}")
+    file(WRITE ${doc_dir}/zeroes.txt "${manual}")
+    install(FILES ${doc_dir}/zeroes.txt DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+  else()
+    message(STATUS "zeroes: no groff (Debian: groff-base), so the install holds no manual")
+  endif()
+else()
+  install(FILES ${doc_dir}/zeroes.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+endif()
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
 
 # A stripped install (cmake --install --strip, and every package) also drops the

@@ -40,11 +40,11 @@ if(NOT ZEROES_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
                       "not \"${ZEROES_SOURCE_DATE_EPOCH}\"")
 endif()
 
-# string(TIMESTAMP) reads SOURCE_DATE_EPOCH from the environment in place of the clock.
-set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+# For the rest of the configure the environment's SOURCE_DATE_EPOCH is the
+# source date, which string(TIMESTAMP), file(ARCHIVE_CREATE) and groff read in
+# place of the clock. (The build runs in the caller's own environment.)
 set(ENV{SOURCE_DATE_EPOCH} "${ZEROES_SOURCE_DATE_EPOCH}")
 string(TIMESTAMP ZEROES_SOURCE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP ZEROES_SOURCE_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
 string(TIMESTAMP ZEROES_RPM_DATE "%a %b %d %Y" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
 message(STATUS "zeroes: source date ${ZEROES_SOURCE_DATE_RFC2822}, from ${source_date_from}")

@@ -49,11 +49,15 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
     file(REMOVE_RECURSE "${tree}")
     execute_process(COMMAND "${ZEROES_DPKG_DEB}" --raw-extract "${package}" "${tree}"
                     COMMAND_ERROR_IS_FATAL ANY)
-    # CPack has no variable for Built-Using.
-    if(ZEROES_BUILT_USING)
+    # CPack has no variable for Built-Using; the build wrote it before linking.
+    set(built_using "")
+    if(EXISTS "${ZEROES_BUILT_USING_FILE}")
+      file(READ "${ZEROES_BUILT_USING_FILE}" built_using)
+    endif()
+    if(built_using)
       file(READ "${tree}/DEBIAN/control" control)
       string(STRIP "${control}" control)
-      file(WRITE "${tree}/DEBIAN/control" "${control}\nBuilt-Using: ${ZEROES_BUILT_USING}\n")
+      file(WRITE "${tree}/DEBIAN/control" "${control}\nBuilt-Using: ${built_using}\n")
     endif()
     zeroes_normalise("${tree}")
     execute_process(COMMAND "${ZEROES_DPKG_DEB}" --root-owner-group -Zgzip -z9

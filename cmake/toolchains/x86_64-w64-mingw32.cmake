@@ -1,6 +1,6 @@
 # Windows x86-64, built with Debian's MinGW-w64 cross compiler and its POSIX
 # threads (g++-mingw-w64-x86-64-posix), and run, for the tests, under Wine
-# (wine64):
+# (wine, and on Debian 12 wine64 for 64-bit programs):
 #   cmake --preset mingw
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -22,7 +22,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Wine runs the tests, with a prefix of its own in the build directory; the
 # script starts Wine's server and boots the prefix once with nothing inherited.
-find_program(ZEROES_WINE wine64 PATHS /usr/lib/wine DOC "Runs Windows programs on the build machine")
+find_program(ZEROES_WINE wine DOC "Runs Windows programs on the build machine")
 if(ZEROES_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine)
 endif()
