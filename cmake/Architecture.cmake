@@ -1,6 +1,7 @@
 # The target's architecture as the packages and the checks name it, from the
-# table in architectures.cmake, found by the target's multiarch name (which
-# tells armhf from armel):
+# table in architectures.cmake, found by the architecture a cross build names
+# (ZEROES_ARCH) or else by the target's multiarch name (which tells armhf from
+# armel):
 #   ZEROES_DEB_ARCH     Debian's name (amd64, arm64, armhf, ...)
 #   ZEROES_RPM_ARCH     RPM's name (x86_64, aarch64, armv7hl, ...)
 #   ZEROES_ELF_MACHINE  the ELF machine, as readelf names it
@@ -12,7 +13,9 @@ string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" ZEROES_DEB_ARCH)
 set(ZEROES_RPM_ARCH "${ZEROES_DEB_ARCH}")
 set(ZEROES_ELF_MACHINE "")
 macro(zeroes_architecture debian triple multiarch processor rpm machine emulator)
-  if((CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_LIBRARY_ARCHITECTURE STREQUAL "${multiarch}")
+  if(("${debian}" STREQUAL "${ZEROES_ARCH}")
+     OR (NOT ZEROES_ARCH AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
+         AND CMAKE_LIBRARY_ARCHITECTURE STREQUAL "${multiarch}")
      OR (WIN32 AND ZEROES_DEB_ARCH MATCHES "^(x86_64|amd64)$" AND "${debian}" STREQUAL "amd64"))
     set(ZEROES_DEB_ARCH ${debian})
     set(ZEROES_RPM_ARCH ${rpm})

@@ -7,8 +7,27 @@ include(Install)
 include(StaticRuntime)
 include(Architecture)
 
-# What this version changed, for the Debian and RPM changelogs.
-set(ZEROES_RELEASE_NOTE "First release: counts the zeroes in a fixed table of 24 integers.")
+# This version's entry of CHANGELOG.md, for the Debian and RPM changelogs:
+# each "- " item there becomes an item of theirs, its lines kept as they are.
+set(ZEROES_DEBIAN_CHANGES "")
+set(ZEROES_RPM_CHANGES "")
+set(in_version OFF)
+file(STRINGS CHANGELOG.md changelog_lines)
+foreach(line IN LISTS changelog_lines)
+  if(line MATCHES "^## ")
+    string(REGEX MATCH "^## ${PROJECT_VERSION}( |$)" in_version "${line}")
+  elseif(in_version AND line MATCHES "^- (.*)$")
+    string(APPEND ZEROES_DEBIAN_CHANGES "  * ${CMAKE_MATCH_1}\n")
+    string(APPEND ZEROES_RPM_CHANGES "- ${CMAKE_MATCH_1}\n")
+  elseif(in_version AND line MATCHES "^  (.*)$")
+    string(APPEND ZEROES_DEBIAN_CHANGES "    ${CMAKE_MATCH_1}\n")
+    string(APPEND ZEROES_RPM_CHANGES "  ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+if(NOT ZEROES_DEBIAN_CHANGES)
+  message(FATAL_ERROR "zeroes: CHANGELOG.md has no entry for ${PROJECT_VERSION}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS CHANGELOG.md)
 
 string(TOLOWER "${CMAKE_SYSTEM_NAME}" system)
 

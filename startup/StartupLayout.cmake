@@ -55,45 +55,56 @@ endfunction()
 add_library(zeroes_startup_layout INTERFACE)
 set(ZEROES_ORDERS_STARTUP OFF)
 set(ZEROES_STARTUP_TOOLCHAIN "" CACHE INTERNAL "The toolchain the layout is for")
+set(ZEROES_TRACE_EMULATOR "${ZEROES_QEMU_COMMAND}" CACHE INTERNAL
+  "How startup/generate runs a program of the target (empty: natively)")
+# Why the link keeps the default layout, if it does; each reason checked once
+# the ones before it hold.
 set(why "")
 if(NOT ZEROES_LINKS_STATICALLY OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(why "only a static Linux link is laid out")
 elseif(NOT ZEROES_STARTUP_LAYOUT)
   set(why "ZEROES_STARTUP_LAYOUT is OFF")
 else()
+  find_program(ZEROES_LLD ld.lld DOC "lld, which lays out the static link for start-up")
   zeroes_toolchain_name(toolchain)
   set(ZEROES_STARTUP_TOOLCHAIN "${toolchain}" CACHE INTERNAL "The toolchain the layout is for")
   set(ZEROES_SYMBOL_ORDER ${ZEROES_STARTUP_LAYOUTS}/${ZEROES_STARTUP_TOOLCHAIN}.order)
   set(ZEROES_STARTUP_SCRIPT ${ZEROES_STARTUP_LAYOUTS}/${ZEROES_STARTUP_TOOLCHAIN}.ld)
-  find_program(ZEROES_LLD ld.lld DOC "lld, which lays out the static link for start-up")
-  if(NOT ZEROES_STARTUP_TOOLCHAIN)
-    set(why "the C library is not glibc, or the C++ library neither libstdc++ nor libc++")
-  elseif(NOT EXISTS ${ZEROES_SYMBOL_ORDER} OR NOT EXISTS ${ZEROES_STARTUP_SCRIPT})
-    set(why "there is no layout for ${ZEROES_STARTUP_TOOLCHAIN} in ${ZEROES_STARTUP_LAYOUTS}\
- (startup/generate makes one)")
-  elseif(NOT ZEROES_LLD)
+  if(NOT ZEROES_LLD)
     set(why "there is no ld.lld (Debian: lld)")
+  else()
+    # A GCC cross driver asks for a target-prefixed ld.lld, which Debian does
+    # not ship; it finds this one first in the -B directory of the start files.
+    file(CREATE_LINK ${ZEROES_LLD} ${ZEROES_DRIVER_FILES}/ld.lld SYMBOLIC)
+    zeroes_check_link(ZEROES_LLD_LINKS lld_output COMPILE_OPTIONS ${static_compile_options}
+      LINK_OPTIONS ${static_link_options} -fuse-ld=lld)
+    if(NOT ZEROES_LLD_LINKS)
+      # lld's own words, or the driver's.
+      string(REGEX MATCH "ld.lld: error: [^\n]*" lld_error "${lld_output}")
+      if(NOT lld_error)
+        string(REGEX MATCH "(collect2|clang[^ ]*): [^\n]*" lld_error "${lld_output}")
+      endif()
+      set(why "lld cannot link for this target (${lld_error})")
+    elseif(NOT ZEROES_STARTUP_TOOLCHAIN)
+      set(why "the C library is not glibc, or the C++ library neither libstdc++ nor libc++")
+    elseif(NOT EXISTS ${ZEROES_SYMBOL_ORDER} OR NOT EXISTS ${ZEROES_STARTUP_SCRIPT})
+      set(why "there is no layout for ${ZEROES_STARTUP_TOOLCHAIN} in ${ZEROES_STARTUP_LAYOUTS}\
+ (startup/generate makes one)")
+    endif()
   endif()
 endif()
 
 if(NOT why)
-  # A GCC cross driver asks for a target-prefixed ld.lld, which Debian does not
-  # ship; it finds this one first in the -B directory of the start files.
-  file(CREATE_LINK ${ZEROES_LLD} ${ZEROES_DRIVER_FILES}/ld.lld SYMBOLIC)
   # The script moves the global offset table among the sections made read-only
   # after relocation, which it is one of only with immediate binding.
   set(layout_options -fuse-ld=lld "LINKER:--symbol-ordering-file=${ZEROES_SYMBOL_ORDER}"
                      LINKER:--no-warn-symbol-ordering "LINKER:-T,${ZEROES_STARTUP_SCRIPT}"
                      LINKER:-z,relro LINKER:-z,now)
-  # The check links as zeroes does, and keeps lld's own words for the message.
   zeroes_check_link(ZEROES_LLD_LAYS_OUT lld_output COMPILE_OPTIONS ${static_compile_options}
     LINK_OPTIONS ${static_link_options} ${layout_options})
   if(NOT ZEROES_LLD_LAYS_OUT)
     string(REGEX MATCH "ld.lld: error: [^\n]*" lld_error "${lld_output}")
-    if(NOT lld_error)
-      string(REGEX MATCH "(collect2|clang[^ ]*): [^\n]*" lld_error "${lld_output}")
-    endif()
-    set(why "lld cannot link for this target (${lld_error})")
+    set(why "lld cannot link with ${ZEROES_STARTUP_SCRIPT} (${lld_error})")
   endif()
 endif()
 

@@ -1,31 +1,33 @@
 // Starts a program with chosen system calls failing: installs a seccomp filter
-// that makes each named call on the named descriptor fail with the given
-// error, then executes the program. Every other call is left alone.
+// (built with libseccomp) that hands each named call on the named descriptor to
+// this helper, which stays behind as the program's parent, answers those calls
+// as the rules say, lets every other call through, and ends as the program
+// ended.
 //
-//   fault RULE... -- PROGRAM [ARG...]
-//   RULE is CALL:FD:ERRNO[:only=BYTES][:times=N][:short=BYTES]
+//   fault [--report FILE] RULE... -- PROGRAM [ARG...]
+//   RULE is CALL:FD:ERRNO[:passes=BYTES][:times=N][:short=BYTES]
 //
 // CALL is write or close; ERRNO 0 makes the call return 0 without being
 // carried out. A write rule covers writev too, so that no write gets past it.
-//   only=BYTES  a write of exactly BYTES bytes goes through (to later rules);
+//   passes=BYTES a write of exactly BYTES bytes goes through (to later rules);
 //   times=N     only the first N matching calls fail, the rest go through;
 //   short=BYTES the first matching write is carried out in part, its first
 //               BYTES bytes, and the failures begin with the next call.
-// The last two need a count the filter cannot keep, so the filter hands those
-// calls to this helper, which stays behind as the program's parent, answers
-// them, and ends as the program ended.
+// With --report, FILE gets a line for each rule, "RULE CALLS": how many of the
+// program's calls the rule was given, so that a caller can tell a fault that
+// was applied from one that never was.
 //
-// Under an emulator, this helper is built for and runs on the build machine,
-// in front of the emulator, whose system calls on the descriptors are the
-// program's own. It exits with faultsRefusedStatus, saying why, where a filter
-// cannot be installed.
+// Under an emulator this helper is built for and runs on the build machine, in
+// front of the emulator, whose system calls on the descriptors are the
+// program's own; the filter covers every architecture this machine's kernel
+// runs programs of (i386 ones on x86-64), so that it holds for a program of the
+// target run natively too. It exits with faultsRefusedStatus, saying why, where
+// a filter cannot be installed.
 
 #include "fault.hpp"
 
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <poll.h>
+#include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -38,163 +40,47 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
-#if defined(__x86_64__)
-constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
-#else
-constexpr std::uint32_t arch = 0;
-#endif
-
 struct Rule {
+    std::string text;    // as given, for the report
     bool write = false;  // write and writev; otherwise close
-    std::uint32_t fd = 0;
-    std::uint32_t error = 0;
-    long onlySize = -1;    // a write of exactly this many bytes goes through
+    std::uint64_t fd = 0;
+    int error = 0;
+    long passes = -1;      // a write of exactly this many bytes goes through
     long times = -1;       // how many matching calls fail; -1: every one
     long shortBytes = -1;  // the first matching write carries out only this many bytes
-    long seen = 0;         // matching calls the helper has answered
-
-    // Whether the filter hands the rule's calls to the helper.
-    bool counted() const { return times >= 0 || shortBytes >= 0; }
+    long given = 0;        // calls the rule was given
+    long applied = 0;      // calls it answered, by failing them or in part
 };
 
-// A filter program whose jumps name their targets by label. The targets are
-// resolved once, when the program is complete, as in the kernel's own seccomp
-// samples, so that no jump offset is counted by hand.
-class Program {
-public:
-    using Label = std::size_t;
-    static constexpr Label next = ~Label{0};  // the instruction after the jump
-
-    Label label()
-    {
-        labels_.push_back(unplaced);
-        return labels_.size() - 1;
-    }
-    void place(Label l) { labels_[l] = code_.size(); }
-    void load(std::uint32_t offset) { code_.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
-    void ret(std::uint32_t action) { code_.push_back(BPF_STMT(BPF_RET | BPF_K, action)); }
-    // Goes to ifEqual when the loaded word equals k, to ifNot otherwise.
-    void branch(std::uint32_t k, Label ifEqual, Label ifNot)
-    {
-        jumps_.push_back({code_.size(), ifEqual, ifNot});
-        code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, 0, 0));
-    }
-    // The instructions with every jump's offsets filled in; false if a label
-    // was never placed or lies behind its jump or out of a jump's reach.
-    bool resolve(std::vector<sock_filter>& out) const
-    {
-        out = code_;
-        for (const Jump& j : jumps_) {
-            if (!offset(j.at, j.ifEqual, out[j.at].jt) || !offset(j.at, j.ifNot, out[j.at].jf)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    static constexpr std::size_t unplaced = ~std::size_t{0};
-    struct Jump {
-        std::size_t at;
-        Label ifEqual, ifNot;
-    };
-
-    bool offset(std::size_t at, Label l, std::uint8_t& out) const
-    {
-        const std::size_t target = l == next ? at + 1 : labels_[l];
-        if (target == unplaced || target <= at || target - at - 1 > 0xff) {
-            return false;
-        }
-        out = static_cast<std::uint8_t>(target - at - 1);
-        return true;
-    }
-
-    std::vector<sock_filter> code_;
-    std::vector<std::size_t> labels_;
-    std::vector<Jump> jumps_;
-};
-
-// Offsets of the low and high halves of a system call argument in seccomp_data.
-constexpr std::uint32_t argLow(std::uint32_t i)
+const std::vector<const char*>& callsOf(const Rule& rule)
 {
-    const auto at = static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * i);
-    return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? at : at + 4;
-}
-
-constexpr std::uint32_t argHigh(std::uint32_t i)
-{
-    return argLow(i) ^ 4;
-}
-
-std::vector<int> callsOf(const Rule& rule)
-{
-    if (rule.write) {
-        return {SYS_write, SYS_writev};
-    }
-    return {SYS_close};
-}
-
-// The filter: each call a rule matches returns its error, or goes to the
-// helper when the rule keeps a count; everything else is allowed.
-bool compile(const std::vector<Rule>& rules, std::vector<sock_filter>& out)
-{
-    Program p;
-    const Program::Label allow = p.label();
-    // System calls of another architecture's numbering are left alone.
-    p.load(offsetof(seccomp_data, arch));
-    p.branch(arch, Program::next, allow);
-    for (const Rule& rule : rules) {
-        const std::uint32_t action = rule.counted()
-                                         ? SECCOMP_RET_USER_NOTIF
-                                         : SECCOMP_RET_ERRNO | (rule.error & SECCOMP_RET_DATA);
-        for (const int call : callsOf(rule)) {
-            const Program::Label nextRule = p.label();
-            p.load(offsetof(seccomp_data, nr));
-            p.branch(static_cast<std::uint32_t>(call), Program::next, nextRule);
-            p.load(argLow(0));
-            p.branch(rule.fd, Program::next, nextRule);
-            p.load(argHigh(0));
-            p.branch(0, Program::next, nextRule);
-            if (call == SYS_write && rule.onlySize >= 0) {
-                const Program::Label act = p.label();
-                p.load(argLow(2));
-                p.branch(static_cast<std::uint32_t>(rule.onlySize), Program::next, act);
-                p.load(argHigh(2));
-                p.branch(0, nextRule, act);
-                p.place(act);
-            }
-            p.ret(action);
-            p.place(nextRule);
-        }
-    }
-    p.place(allow);
-    p.ret(SECCOMP_RET_ALLOW);
-    return p.resolve(out);
+    static const std::vector<const char*> writes{"write", "writev"};
+    static const std::vector<const char*> closes{"close"};
+    return rule.write ? writes : closes;
 }
 
 bool parse(const char* text, Rule& rule)
 {
     char name[16] = {};
     unsigned fd = 0;
-    unsigned error = 0;
+    int error = 0;
     int used = 0;
-    if (std::sscanf(text, "%15[a-z]:%u:%u%n", name, &fd, &error, &used) != 3) {
+    if (std::sscanf(text, "%15[a-z]:%u:%d%n", name, &fd, &error, &used) != 3 || error < 0) {
         return false;
     }
     if (std::strcmp(name, "write") != 0 && std::strcmp(name, "close") != 0) {
         return false;
     }
+    rule.text = text;
     rule.write = name[0] == 'w';
     rule.fd = fd;
     rule.error = error;
@@ -205,8 +91,8 @@ bool parse(const char* text, Rule& rule)
         if (std::sscanf(option, ":%15[a-z]=%ld%n", key, &value, &length) != 2 || value < 0) {
             return false;
         }
-        if (std::strcmp(key, "only") == 0 && rule.write) {
-            rule.onlySize = value;
+        if (std::strcmp(key, "passes") == 0 && rule.write) {
+            rule.passes = value;
         } else if (std::strcmp(key, "times") == 0) {
             rule.times = value;
         } else if (std::strcmp(key, "short") == 0 && rule.write) {
@@ -219,34 +105,58 @@ bool parse(const char* text, Rule& rule)
     return true;
 }
 
-// The first rule that matches a call the filter handed over, as the filter matched it.
-Rule* matching(std::vector<Rule>& rules, const seccomp_data& call)
+// The filter: each call a rule names, on its descriptor, goes to the helper;
+// everything else is allowed. Null, with errno, where it cannot be made.
+scmp_filter_ctx filterFor(const std::vector<Rule>& rules)
 {
-    for (Rule& rule : rules) {
-        const std::vector<int> calls = callsOf(rule);
-        if (std::find(calls.begin(), calls.end(), call.nr) == calls.end()
-            || call.args[0] != rule.fd) {
-            continue;
-        }
-        if (call.nr == SYS_write && rule.onlySize >= 0
-            && call.args[2] == static_cast<std::uint64_t>(rule.onlySize)) {
-            continue;
-        }
-        return &rule;
+    scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
+    if (ctx == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
     }
-    return nullptr;
+#if defined(__x86_64__)
+    // An x86-64 kernel runs i386 programs natively. (EEXIST: already there.)
+    if (const int rc = seccomp_arch_add(ctx, SCMP_ARCH_X86); rc != 0 && rc != -EEXIST) {
+        seccomp_release(ctx);
+        errno = -rc;
+        return nullptr;
+    }
+#endif
+    for (const Rule& rule : rules) {
+        const scmp_arg_cmp onTheRulesFd{0, SCMP_CMP_EQ, rule.fd, 0};
+        for (const char* call : callsOf(rule)) {
+            const int rc = seccomp_rule_add_array(
+                ctx, SCMP_ACT_NOTIFY, seccomp_syscall_resolve_name(call), 1, &onTheRulesFd);
+            if (rc != 0 && rc != -EEXIST) {
+                seccomp_release(ctx);
+                errno = -rc;
+                return nullptr;
+            }
+        }
+    }
+    return ctx;
+}
+
+// The name of a call the filter handed over, in its own architecture's numbering.
+std::string callName(const seccomp_notif& req)
+{
+    char* name = seccomp_syscall_resolve_num_arch(req.data.arch, req.data.nr);
+    std::string result = name != nullptr ? name : "";
+    std::free(name);
+    return result;
 }
 
 // Carries out a write of the program's in part: its first bytes, on the
 // program's own descriptor. Returns the count written, or -errno.
-long writeInPart(int pidfd, const seccomp_notif& req, std::size_t bytes)
+long writeInPart(int pidfd, const seccomp_notif& req, std::uint64_t bytes)
 {
-    std::vector<char> data(std::min<std::size_t>(bytes, req.data.args[2]));
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, req.data.args[2]));
+    std::vector<char> data(size);
     iovec local{data.data(), data.size()};
     // NOLINTNEXTLINE(performance-no-int-to-ptr): an address in the program's memory
-    iovec remote{reinterpret_cast<void*>(req.data.args[1]), data.size()};
+    iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(req.data.args[1])), size};
     if (::process_vm_readv(static_cast<pid_t>(req.pid), &local, 1, &remote, 1, 0)
-        != static_cast<ssize_t>(data.size())) {
+        != static_cast<ssize_t>(size)) {
         return -EFAULT;
     }
     const int fd =
@@ -260,36 +170,63 @@ long writeInPart(int pidfd, const seccomp_notif& req, std::size_t bytes)
     return result;
 }
 
+// The rule that decides a call: the first that names it and its descriptor,
+// but for a write of a size a rule lets through, which goes on to the next.
+Rule* ruleFor(std::vector<Rule>& rules, const seccomp_notif& req, const std::string& call)
+{
+    for (Rule& rule : rules) {
+        const auto& calls = callsOf(rule);
+        if (std::find(calls.begin(), calls.end(), call) == calls.end()
+            || req.data.args[0] != rule.fd) {
+            continue;
+        }
+        ++rule.given;
+        if (call == "write" && rule.passes >= 0
+            && req.data.args[2] == static_cast<std::uint64_t>(rule.passes)) {
+            continue;
+        }
+        return &rule;
+    }
+    return nullptr;
+}
+
 // Decides a call the filter handed over: the rule's first write in part, then
 // its failures, then the rest through.
 void answer(std::vector<Rule>& rules, int pidfd, int listener, const seccomp_notif& req,
             seccomp_notif_resp& resp)
 {
-    Rule* rule = matching(rules, req.data);
+    const std::string call = callName(req);
+    Rule* rule = ruleFor(rules, req, call);
+    resp.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
     if (rule == nullptr) {
-        resp.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
         return;
     }
-    long call = rule->seen++;
+    long n = rule->applied;
     if (rule->shortBytes >= 0) {
-        if (call == 0 && req.data.nr == SYS_write) {
-            const long n = writeInPart(pidfd, req, static_cast<std::size_t>(rule->shortBytes));
+        if (n == 0 && call == "write") {
+            ++rule->applied;
+            const long written =
+                writeInPart(pidfd, req, static_cast<std::uint64_t>(rule->shortBytes));
             if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_ID_VALID, &req.id) == 0) {
-                resp.val = n < 0 ? -1 : n;
-                resp.error = n < 0 ? static_cast<int>(n) : 0;
+                resp.flags = 0;
+                resp.val = written < 0 ? -1 : written;
+                resp.error = written < 0 ? static_cast<int>(written) : 0;
             }
             return;
         }
-        --call;
+        --n;
     }
-    if (rule->times < 0 || call < rule->times) {
-        resp.error = -static_cast<int>(rule->error);
-    } else {
-        resp.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    if (rule->times < 0 || n < rule->times) {
+        ++rule->applied;
+        resp.flags = 0;
+        resp.val = 0;
+        resp.error = -rule->error;
     }
 }
 
-// Answers the calls the filter hands over until the program has ended; returns its wait status.
+// Answers the calls the filter hands over until the program has ended; returns
+// its wait status. (The listener is this process's only tie to the filter, so
+// it speaks to it with the kernel's own requests.)
 int supervise(pid_t child, int listener, std::vector<Rule>& rules)
 {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
@@ -371,35 +308,60 @@ int receiveFd(int socket)
     return fd;
 }
 
-// Installs the filter in this process; with a listener, returns its descriptor.
-int install(const sock_fprog& filter, bool listener)
-{
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-        return -1;
-    }
-    return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
-                                      listener ? SECCOMP_FILTER_FLAG_NEW_LISTENER : 0, &filter));
-}
-
 [[noreturn]] void refuse(const char* why)
 {
     std::fprintf(stderr, "fault: cannot install a seccomp filter here: %s\n", why);
     std::exit(zeroes_test::faultsRefusedStatus);
 }
 
-[[noreturn]] void execute(char** argv)
+// In the child: installs the filter, passes its listener up, becomes the program.
+[[noreturn]] void startProgram(const std::vector<Rule>& rules, int socket, char** program)
 {
-    ::execv(argv[0], argv);
-    std::fprintf(stderr, "fault: cannot execute %s: %s\n", argv[0], std::strerror(errno));
+    // Ends with the helper, so that a deadline's kill reaches it too.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    scmp_filter_ctx ctx = filterFor(rules);
+    if (ctx == nullptr) {
+        refuse(std::strerror(errno));
+    }
+    if (const int rc = seccomp_load(ctx); rc != 0) {
+        refuse(std::strerror(-rc));
+    }
+    const int listener = seccomp_notify_fd(ctx);
+    if (listener < 0 || !sendFd(socket, listener)) {
+        std::perror("fault: sending the filter's listener");
+        std::exit(2);
+    }
+    ::close(listener);
+    seccomp_release(ctx);
+    ::execv(program[0], program);
+    std::fprintf(stderr, "fault: cannot execute %s: %s\n", program[0], std::strerror(errno));
     std::exit(127);
+}
+
+void writeReport(const char* path, const std::vector<Rule>& rules)
+{
+    if (path == nullptr) {
+        return;
+    }
+    if (std::FILE* report = std::fopen(path, "w")) {
+        for (const Rule& rule : rules) {
+            std::fprintf(report, "%s %ld\n", rule.text.c_str(), rule.given);
+        }
+        std::fclose(report);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<Rule> rules;
     int i = 1;
+    const char* reportPath = nullptr;
+    if (i + 1 < argc && std::strcmp(argv[i], "--report") == 0) {
+        reportPath = argv[i + 1];
+        i += 2;
+    }
+    std::vector<Rule> rules;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         Rule rule;
         if (!parse(argv[i], rule)) {
@@ -409,30 +371,12 @@ int main(int argc, char** argv)
         rules.push_back(rule);
     }
     if (i + 1 >= argc) {
-        std::fputs("usage: fault CALL:FD:ERRNO[:only=BYTES][:times=N][:short=BYTES]... "
-                   "-- PROGRAM [ARG...]\n",
-                   stderr);
+        std::fputs(
+            "usage: fault [--report FILE] CALL:FD:ERRNO[:passes=BYTES][:times=N][:short=BYTES]"
+            "... -- PROGRAM [ARG...]\n",
+            stderr);
         return 2;
     }
-    char** program = argv + i + 1;
-    if (arch == 0) {
-        refuse("the fault helper does not know this architecture");
-    }
-    std::vector<sock_filter> code;
-    if (!compile(rules, code) || code.size() > BPF_MAXINSNS) {
-        std::fputs("fault: too many rules for one filter\n", stderr);
-        return 2;
-    }
-    const sock_fprog filter{static_cast<unsigned short>(code.size()), code.data()};
-
-    if (std::none_of(rules.begin(), rules.end(), [](const Rule& r) { return r.counted(); })) {
-        if (install(filter, false) != 0) {
-            refuse(std::strerror(errno));
-        }
-        execute(program);
-    }
-
-    // The program installs the filter and passes its listener up; the helper answers.
     int sockets[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) {
         std::perror("fault: socketpair");
@@ -445,18 +389,7 @@ int main(int argc, char** argv)
     }
     if (child == 0) {
         ::close(sockets[0]);
-        // Ends with the helper, so that a deadline's kill reaches it too.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int listener = install(filter, true);
-        if (listener < 0) {
-            refuse(std::strerror(errno));
-        }
-        if (!sendFd(sockets[1], listener)) {
-            std::perror("fault: sendmsg");
-            std::exit(2);
-        }
-        ::close(listener);
-        execute(program);
+        startProgram(rules, sockets[1], argv + i + 1);
     }
     ::close(sockets[1]);
     const int listener = receiveFd(sockets[0]);
@@ -467,6 +400,7 @@ int main(int argc, char** argv)
         }
     } else {
         status = supervise(child, listener, rules);
+        writeReport(reportPath, rules);
     }
     endAs(status);
 }

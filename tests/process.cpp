@@ -42,9 +42,9 @@ std::string Fault::rule() const
             r += std::string(":") + name + "=" + std::to_string(value);
         }
     };
-    option("only", passesWriteOfSize);
-    option("times", failingCalls);
-    option("short", shortWriteBytes);
+    option("passes", passes);
+    option("times", times);
+    option("short", shortBytes);
     return r;
 }
 
@@ -72,6 +72,22 @@ std::ostream& operator<<(std::ostream& os, const Result& r)
 bool faultsRefused(const Result& r)
 {
     return r.exited && r.status == faultsRefusedStatus && r.err.rfind("fault: ", 0) == 0;
+}
+
+::testing::AssertionResult faultsApplied(const Result& r, std::size_t faults)
+{
+    if (r.faultCalls.size() != faults) {
+        return ::testing::AssertionFailure()
+               << "the fault helper reported " << r.faultCalls.size() << " of " << faults
+               << " faults";
+    }
+    for (std::size_t i = 0; i < faults; ++i) {
+        if (r.faultCalls[i] < 1) {
+            return ::testing::AssertionFailure()
+                   << "the fault helper gave fault " << i + 1 << " none of the program's calls";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace zeroes_test

@@ -4,6 +4,8 @@
 
 #include "programs.hpp"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -55,7 +57,8 @@ enum class Err { Pipe, Closed };
 
 // A system call of the child's that fails, made so by a seccomp filter that the
 // fault helper (fault.cpp) installs before it starts the program. The helper
-// runs on the build machine, in front of the emulator where there is one.
+// runs on the build machine, in front of the emulator where there is one. The
+// fields have the names of the helper's rule options.
 struct Fault {
     // Every write (and writev) to fd fails with error; 0 makes it return 0.
     static Fault write(int fd, int error) { return {true, fd, error}; }
@@ -66,8 +69,8 @@ struct Fault {
     static Fault shortWrite(int fd, std::size_t bytes)
     {
         Fault f{true, fd, 0};
-        f.shortWriteBytes = static_cast<long>(bytes);
-        f.failingCalls = 0;
+        f.shortBytes = static_cast<long>(bytes);
+        f.times = 0;
         return f;
     }
     // After the short write, every call fails with error.
@@ -75,21 +78,21 @@ struct Fault {
     {
         Fault f = *this;
         f.error = err;
-        f.failingCalls = -1;
+        f.times = -1;
         return f;
     }
     // Only the first n calls fail; the rest go through.
     Fault onlyFirst(long n) const
     {
         Fault f = *this;
-        f.failingCalls = n;
+        f.times = n;
         return f;
     }
     // A write of exactly this many bytes goes through.
     Fault passingWritesOf(std::size_t bytes) const
     {
         Fault f = *this;
-        f.passesWriteOfSize = static_cast<long>(bytes);
+        f.passes = static_cast<long>(bytes);
         return f;
     }
     // The rule as the fault helper reads it.
@@ -97,10 +100,10 @@ struct Fault {
 
     bool isWrite = true;  // write and writev; otherwise close
     int fd = 1;
-    int error = 0;                // the errno the call fails with; 0 makes it return 0
-    long passesWriteOfSize = -1;  // unset: no write goes through
-    long failingCalls = -1;       // unset: every call fails
-    long shortWriteBytes = -1;    // unset: no write is carried out in part
+    int error = 0;         // the errno the call fails with; 0 makes it return 0
+    long passes = -1;      // a write of exactly this many bytes goes through; -1: none
+    long times = -1;       // how many calls fail; -1: every one
+    long shortBytes = -1;  // the bytes of the first write carried out; -1: none in part
 };
 
 struct Options {
@@ -135,6 +138,9 @@ struct Result {
     std::string out;
     std::string err;
     std::string leftOnStdin;  // what the child left unread of a PendingPipe
+    // For each of Options::faults, how many of the child's calls the fault
+    // helper gave it, as the helper reports; empty if it reported nothing.
+    std::vector<long> faultCalls;
 };
 
 std::ostream& operator<<(std::ostream& os, const Result& r);
@@ -142,6 +148,10 @@ std::ostream& operator<<(std::ostream& os, const Result& r);
 // Whether the faults of a run could not be set up on this machine (a kernel
 // without seccomp); r.err then says why.
 bool faultsRefused(const Result& r);
+
+// Whether the fault helper gave each fault of the run at least one of the
+// child's calls, so that the run shows what the faults did.
+::testing::AssertionResult faultsApplied(const Result& r, std::size_t faults);
 
 extern const std::string pendingInput;
 

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -151,12 +152,12 @@ struct Command {
 // of a program of the target, and the fault helper, a program of the build
 // machine, in front of both when the run injects faults. Each passes what
 // follows it on the line to the program after it.
-Command command(const Options& o)
+Command command(const Options& o, const fs::path& faultReport)
 {
     const std::vector<std::string> args = o.argv.value_or(std::vector<std::string>{o.exe});
     std::vector<std::string> line;
     if (!o.faults.empty()) {
-        line.push_back(programs::fault);
+        line.insert(line.end(), {programs::fault, "--report", faultReport.string()});
         for (const Fault& f : o.faults) {
             line.push_back(f.rule());
         }
@@ -257,6 +258,7 @@ struct Running {
     explicit Running(const Options& o) : streams(o) {}
     Streams streams;
     pid_t pid = -1;
+    TempDir scratch;  // where the fault helper writes its report
 };
 
 Child::Child(Options o) : options_(std::move(o)), running_(std::make_unique<Running>(options_))
@@ -274,7 +276,7 @@ Child::Child(Options o) : options_(std::move(o)), running_(std::make_unique<Runn
     ::posix_spawnattr_setsigdefault(&attr, &defaults);
     ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
-    auto [path, args] = command(options_);
+    auto [path, args] = command(options_, running_->scratch.path() / "faults");
     std::vector<std::string> vars = options_.env.value_or(std::vector<std::string>{});
     const auto pointers = [](std::vector<std::string>& strings) {
         std::vector<char*> p;
@@ -389,6 +391,11 @@ Result Child::wait()
         s.inWrite.reset();
         while (drain(s.inRead.get(), r.leftOnStdin)) {
         }
+    }
+    // One line a fault, "RULE CALLS".
+    std::ifstream report(running_->scratch.path() / "faults");
+    for (std::string line; std::getline(report, line);) {
+        r.faultCalls.push_back(std::stol(line.substr(line.rfind(' ') + 1)));
     }
     return r;
 }

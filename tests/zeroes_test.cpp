@@ -299,6 +299,9 @@ class InjectedFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(InjectedFault, EndsAsTheCallerMustSeeIt)
 {
     const FaultCase& c = GetParam();
+    if (programs::fault.empty() || !fs::exists(programs::fault)) {
+        GTEST_SKIP() << "no fault helper: it needs libseccomp (Debian: libseccomp-dev)";
+    }
     Options o;
     o.faults = c.faults;
     const Result r = run(o);
@@ -306,6 +309,7 @@ TEST_P(InjectedFault, EndsAsTheCallerMustSeeIt)
         GTEST_SKIP() << r.err;
     }
     EXPECT_TRUE(ended(r, c.expected));
+    EXPECT_TRUE(faultsApplied(r, c.faults.size()));
 }
 
 const std::vector<FaultCase> faultCases = {
