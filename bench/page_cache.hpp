@@ -21,13 +21,12 @@ inline bool dropFromPageCache(const char* path)
         std::fprintf(stderr, "cannot open %s: %s\n", path, std::strerror(errno));
         return false;
     }
-    // Written-back pages only can be dropped.
-    const bool dropped =
-        ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
-    if (!dropped) {
-        std::fprintf(stderr, "cannot drop %s from the page cache: %s\n", path,
-                     std::strerror(errno));
+    // Written-back pages only can be dropped. posix_fadvise returns its error
+    // rather than setting errno.
+    const int err = ::fdatasync(fd) == 0 ? ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) : errno;
+    if (err != 0) {
+        std::fprintf(stderr, "cannot drop %s from the page cache: %s\n", path, std::strerror(err));
     }
     ::close(fd);
-    return dropped;
+    return err == 0;
 }

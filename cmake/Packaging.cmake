@@ -128,7 +128,10 @@ else()
     message(STATUS "zeroes: no rpmbuild (Debian: rpm), so the package target makes no RPM")
   endif()
 endif()
-set(CPACK_PACKAGE_FILE_NAME "zeroes-${PROJECT_VERSION}-${system}-${ZEROES_DEB_ARCH}")
+# The binary archive's name, kept apart: including CPack leaves CPACK_*
+# naming the source package.
+set(ZEROES_PACKAGE_FILE_NAME "zeroes-${PROJECT_VERSION}-${system}-${ZEROES_DEB_ARCH}")
+set(CPACK_PACKAGE_FILE_NAME "${ZEROES_PACKAGE_FILE_NAME}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackOptions.cmake)

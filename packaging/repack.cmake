@@ -30,6 +30,8 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
       COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
+  # A zip's times are local times: the same ones in every time zone.
+  set(ENV{TZ} UTC)
   get_filename_component(parent "${staged}" DIRECTORY)
   file(GLOB_RECURSE members RELATIVE "${parent}" "${staged}/*")
   list(SORT members)
