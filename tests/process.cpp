@@ -77,9 +77,8 @@ bool faultsRefused(const Result& r)
 ::testing::AssertionResult faultsApplied(const Result& r, std::size_t faults)
 {
     if (r.faultCalls.size() != faults) {
-        return ::testing::AssertionFailure()
-               << "the fault helper reported " << r.faultCalls.size() << " of " << faults
-               << " faults";
+        return ::testing::AssertionFailure() << "the fault helper reported " << r.faultCalls.size()
+                                             << " of " << faults << " faults";
     }
     for (std::size_t i = 0; i < faults; ++i) {
         if (r.faultCalls[i] < 1) {
