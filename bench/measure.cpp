@@ -61,6 +61,56 @@ double median(std::vector<double> v)
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The commands of the command line, "LABEL PROGRAM [ARG...]" each, between "--";
+// empty, saying why, if it is not of that form.
+std::vector<Command> parse(int argc, char** argv)
+{
+    std::vector<Command> commands;
+    bool startsCommand = true;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            startsCommand = true;
+        } else if (startsCommand) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "measure: %s needs a program\n", argv[i]);
+                return {};
+            }
+            commands.push_back({argv[i], {argv[i + 1]}, {}});
+            startsCommand = false;
+            ++i;
+        } else {
+            commands.back().args.emplace_back(argv[i]);
+        }
+    }
+    return commands;
+}
+
+// Runs every command once a round, in an order that rotates from round to
+// round, after a tenth as many rounds of warm-up that are not kept.
+bool measure(std::vector<Command>& commands, int rounds)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const int warmup = std::max(rounds / 10, 1);
+    const std::size_t n = commands.size();
+    bool ok = true;
+    for (int round = 0; ok && round < warmup + rounds; ++round) {
+        for (std::size_t k = 0; ok && k < n; ++k) {
+            Command& c = commands[(k + static_cast<std::size_t>(round)) % n];
+            ok = runOnce(c, &actions);
+            if (!ok) {
+                std::fprintf(stderr, "measure: %s failed\n", c.label.c_str());
+            } else if (round < warmup) {
+                c.micros.pop_back();
+            }
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,55 +122,19 @@ int main(int argc, char** argv)
         return 2;
     }
     const int rounds = std::atoi(argv[1]);
-    std::vector<Command> commands;
-    bool startsCommand = true;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) {
-            startsCommand = true;
-        } else if (startsCommand) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "measure: %s needs a program\n", argv[i]);
-                return 2;
-            }
-            commands.push_back({argv[i], {argv[i + 1]}, {}});
-            startsCommand = false;
-            ++i;
-        } else {
-            commands.back().args.emplace_back(argv[i]);
-        }
-    }
+    std::vector<Command> commands = parse(argc, argv);
     if (rounds < 1 || commands.empty()) {
         std::fprintf(stderr, "measure: nothing to measure\n");
         return 2;
     }
-
     for (const Command& c : commands) {
         if (!dropFromPageCache(c.args.front().c_str())) {
             return 1;
         }
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-
-    const int warmup = std::max(rounds / 10, 1);
-    const std::size_t n = commands.size();
-    for (int round = 0; round < warmup + rounds; ++round) {
-        for (std::size_t k = 0; k < n; ++k) {
-            Command& c = commands[(k + static_cast<std::size_t>(round)) % n];
-            if (!runOnce(c, &actions)) {
-                std::fprintf(stderr, "measure: %s failed\n", c.label.c_str());
-                return 1;
-            }
-            if (round < warmup) {
-                c.micros.pop_back();
-            }
-        }
+    if (!measure(commands, rounds)) {
+        return 1;
     }
-    posix_spawn_file_actions_destroy(&actions);
-
     const double reference = median(commands.front().micros);
     for (const Command& c : commands) {
         const double m = median(c.micros);

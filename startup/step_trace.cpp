@@ -82,6 +82,51 @@ bool programCounter(pid_t pid, std::uint64_t& pc)
     return true;
 }
 
+// Prints, as stores, each run of bytes of the segments that differs from what
+// it was before.
+void printWrites(pid_t pid, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& segments,
+                 const std::vector<std::string>& before)
+{
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const std::string after = readMemory(pid, segments[i].first, segments[i].second);
+        const std::size_t size = std::min(after.size(), before[i].size());
+        for (std::size_t at = 0; at < size;) {
+            if (after[at] == before[i][at]) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < size && after[end] != before[i][end]) {
+                ++end;
+            }
+            std::printf(" S %llx,%zu\n", static_cast<unsigned long long>(segments[i].first + at),
+                        end - at);
+            at = end;
+        }
+    }
+}
+
+// Starts the program traced, with standard input and output on /dev/null;
+// returns its pid once it has stopped at its first instruction, or -1.
+pid_t startTraced(char** argv, int& status)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    // The child stops with SIGTRAP once the new program is loaded.
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+        return -1;
+    }
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT);
+    return pid;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -90,22 +135,12 @@ int main(int argc, char** argv)
         std::fputs("usage: step_trace PROGRAM [ARG...]\n", stderr);
         return 2;
     }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        ::execv(argv[1], argv + 1);
-        ::_exit(127);
-    }
     int status = 0;
-    // The child stops with SIGTRAP once the new program is loaded.
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+    const pid_t pid = startTraced(argv + 1, status);
+    if (pid < 0) {
         std::fprintf(stderr, "step_trace: cannot start %s\n", argv[1]);
         return 1;
     }
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT);
     const auto segments = writableSegments(argv[1]);
     std::vector<std::string> before;
     for (const auto& [from, to] : segments) {
@@ -116,23 +151,7 @@ int main(int argc, char** argv)
     while (WIFSTOPPED(status) && programCounter(pid, pc)) {
         if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
             // At its exit, before its memory goes: what start-up and main wrote.
-            for (std::size_t i = 0; i < segments.size(); ++i) {
-                const std::string after = readMemory(pid, segments[i].first, segments[i].second);
-                for (std::size_t at = 0; at < std::min(after.size(), before[i].size());) {
-                    if (after[at] == before[i][at]) {
-                        ++at;
-                        continue;
-                    }
-                    std::size_t end = at;
-                    while (end < after.size() && end < before[i].size()
-                           && after[end] != before[i][end]) {
-                        ++end;
-                    }
-                    std::printf(" S %llx,%zu\n",
-                                static_cast<unsigned long long>(segments[i].first + at), end - at);
-                    at = end;
-                }
-            }
+            printWrites(pid, segments, before);
             ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
             ::waitpid(pid, &status, 0);
             break;

@@ -187,11 +187,23 @@ struct Streams {
 
     explicit Streams(const Options& o)
     {
-        switch (o.in) {
+        setIn(o.in);
+        setOut(o.out);
+        if (o.err == Err::Pipe) {
+            std::tie(errRead, errWrite) = makePipe();
+            actions.dup(errWrite.get(), 2);
+        } else {
+            actions.close(2);
+        }
+    }
+
+    void setIn(In in)
+    {
+        switch (in) {
         case In::SilentPipe:
         case In::PendingPipe:
             std::tie(inRead, inWrite) = makePipe();
-            if (o.in == In::PendingPipe
+            if (in == In::PendingPipe
                 && ::write(inWrite.get(), pendingInput.data(), pendingInput.size())
                        != static_cast<ssize_t>(pendingInput.size())) {
                 die("write");
@@ -205,30 +217,21 @@ struct Streams {
             break;
         case In::DevNull: actions.open(0, "/dev/null", O_RDONLY); break;
         }
+    }
 
-        switch (o.out) {
+    void setOut(Out out)
+    {
+        switch (out) {
         case Out::Pipe:
         case Out::BrokenPipe:
             std::tie(outRead, outWrite) = makePipe();
             actions.dup(outWrite.get(), 1);
-            if (o.out == Out::BrokenPipe) {
+            if (out == Out::BrokenPipe) {
                 outRead.reset();
             }
             break;
         case Out::File:
-        case Out::ReadOnlyFile: {
-            std::string templ = (fs::temp_directory_path() / "zeroes-out.XXXXXX").string();
-            outFile = Fd(::mkostemp(templ.data(), O_CLOEXEC));
-            if (!outFile) {
-                die("mkostemp");
-            }
-            if (o.out == Out::ReadOnlyFile) {
-                outReadOnly = Fd(::open(templ.c_str(), O_RDONLY | O_CLOEXEC));
-            }
-            ::unlink(templ.c_str());
-            actions.dup(o.out == Out::ReadOnlyFile ? outReadOnly.get() : outFile.get(), 1);
-            break;
-        }
+        case Out::ReadOnlyFile: setOutFile(out == Out::ReadOnlyFile); break;
         case Out::Terminal:
             outPty = makePty();
             actions.open(1, outPty.slavePath, O_WRONLY | O_NOCTTY);
@@ -243,14 +246,22 @@ struct Streams {
         case Out::Closed: actions.close(1); break;
         case Out::InvalidHandle: throw std::invalid_argument("no invalid handles on POSIX");
         }
+    }
 
-        switch (o.err) {
-        case Err::Pipe:
-            std::tie(errRead, errWrite) = makePipe();
-            actions.dup(errWrite.get(), 2);
-            break;
-        case Err::Closed: actions.close(2); break;
+    // An unnamed file the test reads back; the child gets it, or a descriptor
+    // of it open for reading only.
+    void setOutFile(bool readOnly)
+    {
+        std::string templ = (fs::temp_directory_path() / "zeroes-out.XXXXXX").string();
+        outFile = Fd(::mkostemp(templ.data(), O_CLOEXEC));
+        if (!outFile) {
+            die("mkostemp");
         }
+        if (readOnly) {
+            outReadOnly = Fd(::open(templ.c_str(), O_RDONLY | O_CLOEXEC));
+        }
+        ::unlink(templ.c_str());
+        actions.dup(readOnly ? outReadOnly.get() : outFile.get(), 1);
     }
 };
 
@@ -311,14 +322,16 @@ Child::~Child()
     }
 }
 
-Result Child::wait()
+namespace {
+
+// Collects what the child writes to the pipes and the terminal until it has
+// ended and the pipes are closed, or kills it at the deadline; returns its
+// wait status.
+int collect(Streams& s, const Options& o, pid_t pid, Result& r)
 {
-    Streams& s = running_->streams;
-    pid_t& pid = running_->pid;
-    Result r;
-    const auto deadline = std::chrono::steady_clock::now() + options_.deadline;
+    const auto deadline = std::chrono::steady_clock::now() + o.deadline;
     // Nobody drains a FullPipe while the child runs.
-    bool outOpen = s.outRead && options_.out != Out::FullPipe;
+    bool outOpen = s.outRead && o.out != Out::FullPipe;
     bool errOpen = static_cast<bool>(s.errRead);
     int wstatus = 0;
     bool reaped = false;
@@ -329,14 +342,11 @@ Result Child::wait()
             break;
         }
         std::vector<pollfd> fds;
-        if (outOpen) {
-            fds.push_back({s.outRead.get(), POLLIN, 0});
-        }
-        if (errOpen) {
-            fds.push_back({s.errRead.get(), POLLIN, 0});
-        }
-        if (s.outPty.master) {
-            fds.push_back({s.outPty.master.get(), POLLIN, 0});
+        for (const Fd* fd : {outOpen ? &s.outRead : nullptr, errOpen ? &s.errRead : nullptr,
+                             s.outPty.master ? &s.outPty.master : nullptr}) {
+            if (fd != nullptr) {
+                fds.push_back({fd->get(), POLLIN, 0});
+            }
         }
         ::poll(fds.data(), fds.size(), 10);
         for (const auto& p : fds) {
@@ -351,18 +361,18 @@ Result Child::wait()
                 drain(p.fd, r.out);
             }
         }
-        if (!reaped) {
-            reaped = ::waitpid(pid, &wstatus, WNOHANG) == pid;
-        }
+        reaped = reaped || ::waitpid(pid, &wstatus, WNOHANG) == pid;
     }
     if (!reaped) {
         ::waitpid(pid, &wstatus, 0);
     }
-    pid = -1;
-    r.exited = WIFEXITED(wstatus);
-    r.status = r.exited ? WEXITSTATUS(wstatus) : -1;
-    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    return wstatus;
+}
 
+// What is left to read once the child has ended: the terminal's rest, the
+// file, what the child added to a full pipe, and what it left of its input.
+void readBack(Streams& s, const Options& o, Result& r)
+{
     if (s.outPty.master) {
         // With every terminal end closed, the master reads out what is left, then fails.
         s.outPty.slave.reset();
@@ -376,7 +386,7 @@ Result Child::wait()
             r.out.append(chunk, static_cast<std::size_t>(n));
         }
     }
-    if (options_.out == Out::FullPipe) {
+    if (o.out == Out::FullPipe) {
         // What the pipe holds now, without waiting for a writer that may be left.
         std::string all;
         ::fcntl(s.outRead.get(), F_SETFL, O_NONBLOCK);
@@ -387,11 +397,24 @@ Result Child::wait()
         }
         r.out = all.substr(std::min(s.filler, all.size()));
     }
-    if (options_.in == In::PendingPipe) {
+    if (o.in == In::PendingPipe) {
         s.inWrite.reset();
         while (drain(s.inRead.get(), r.leftOnStdin)) {
         }
     }
+}
+
+}  // namespace
+
+Result Child::wait()
+{
+    Result r;
+    const int wstatus = collect(running_->streams, options_, running_->pid, r);
+    running_->pid = -1;
+    r.exited = WIFEXITED(wstatus);
+    r.status = r.exited ? WEXITSTATUS(wstatus) : -1;
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    readBack(running_->streams, options_, r);
     // One line a fault, "RULE CALLS".
     std::ifstream report(running_->scratch.path() / "faults");
     for (std::string line; std::getline(report, line);) {

@@ -164,6 +164,8 @@ private:
 // and the process once started.
 struct Running {
     explicit Running(const Options& o);
+    void setIn(In in);
+    void setOut(Out out);
 
     HANDLE in = nullptr, out = nullptr, err = nullptr;  // what the child is given
     Pipe inPipe, outPipe, errPipe;
@@ -174,11 +176,21 @@ struct Running {
 
 Running::Running(const Options& o)
 {
-    switch (o.in) {
+    setIn(o.in);
+    setOut(o.out);
+    if (o.err == Err::Pipe) {
+        errPipe = makePipe(false);
+        err = errPipe.write.get();
+    }
+}
+
+void Running::setIn(In how)
+{
+    switch (how) {
     case In::SilentPipe:
     case In::PendingPipe:
         inPipe = makePipe(true);
-        if (o.in == In::PendingPipe) {
+        if (how == In::PendingPipe) {
             DWORD n = 0;
             if (::WriteFile(inPipe.write.get(), pendingInput.data(),
                             static_cast<DWORD>(pendingInput.size()), &n, nullptr)
@@ -195,13 +207,16 @@ Running::Running(const Options& o)
         break;
     case In::Terminal: throw std::invalid_argument("no terminals on Windows");
     }
+}
 
-    switch (o.out) {
+void Running::setOut(Out how)
+{
+    switch (how) {
     case Out::Pipe:
     case Out::BrokenPipe:
         outPipe = makePipe(false);
         out = outPipe.write.get();
-        if (o.out == Out::BrokenPipe) {
+        if (how == Out::BrokenPipe) {
             outPipe.read.reset();
         }
         break;
@@ -211,7 +226,7 @@ Running::Running(const Options& o)
             fs::temp_directory_path() / ("zeroes-out." + std::to_string(std::random_device()()));
         outFile = openFile(path.wstring(), GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
-        if (o.out == Out::ReadOnlyFile) {
+        if (how == Out::ReadOnlyFile) {
             // The child gets a second handle to the file, for reading only.
             outReadBack = std::move(outFile);
             outFile = openFile(path.wstring(), GENERIC_READ, OPEN_EXISTING);
@@ -220,25 +235,15 @@ Running::Running(const Options& o)
         break;
     }
     case Out::DevNull:
-        outFile = openFile(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
-        out = outFile.get();
-        break;
     case Out::DevFull:
-        outFile = openFile(L"Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING);
+        outFile =
+            openFile(how == Out::DevNull ? L"NUL" : L"Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING);
         out = outFile.get();
         break;
     case Out::Closed: out = nullptr; break;
     case Out::InvalidHandle: out = INVALID_HANDLE_VALUE; break;
     case Out::Terminal:
     case Out::FullPipe: throw std::invalid_argument("no such standard output on Windows");
-    }
-
-    switch (o.err) {
-    case Err::Pipe:
-        errPipe = makePipe(false);
-        err = errPipe.write.get();
-        break;
-    case Err::Closed: err = nullptr; break;
     }
 }
 
