@@ -33,6 +33,12 @@ elseif(NOT CMAKE_CXX_COMPILER)
   set(CMAKE_CXX_COMPILER ${ZEROES_TARGET_TRIPLE}-g++)
 endif()
 
+# The target's own binutils strip and read what its linker wrote: Clang's
+# (llvm-objcopy 14) cannot edit every executable GNU ld writes for riscv64.
+find_program(CMAKE_STRIP ${ZEROES_TARGET_TRIPLE}-strip)
+find_program(CMAKE_OBJCOPY ${ZEROES_TARGET_TRIPLE}-objcopy)
+find_program(CMAKE_READELF ${ZEROES_TARGET_TRIPLE}-readelf)
+
 # The target's C library and its headers; programs come from the build machine.
 set(CMAKE_FIND_ROOT_PATH /usr/${ZEROES_TARGET_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -38,6 +38,10 @@ SECTIONS {
   .got.plt : ALIGN(0x1000) { *(.got.plt) }
   .data.rel.ro : {
     *(.data.rel.ro.local* .data.rel.ro .data.rel.ro.*)
+    /* Its end on a page boundary, in the file: where a linker pads the rest of
+       the last page in memory only (lld 18 and later), the kernel would clear
+       that rest at exec, a write to a page start-up need not touch. */
+    . = ALIGN(0x1000);
   }
 } INSERT AFTER .init_array;
 
