@@ -47,13 +47,14 @@ if(ZEROES_STATIC AND NOT ZEROES_SANITIZE AND NOT MSVC
       list(APPEND static_link_options LINKER:--eh-frame-hdr)
     endif()
   endif()
-  zeroes_check_link(ZEROES_STATIC_LINK_WORKS static_output
+  zeroes_check_link(ZEROES_STATIC_LINK_WORKS static_error
     COMPILE_OPTIONS ${static_compile_options} LINK_OPTIONS ${static_link_options})
   if(ZEROES_STATIC_LINK_WORKS)
     set(ZEROES_LINKS_STATICALLY ON)
   else()
-    message(WARNING "zeroes: a static link fails with this toolchain (on Debian it needs "
-                    "libc6-dev and the compiler's libstdc++-dev); linking dynamically instead")
+    message(WARNING "zeroes: a static link fails with this toolchain (${static_error}; on "
+                    "Debian it needs libc6-dev and the compiler's libstdc++-dev); "
+                    "linking dynamically instead")
   endif()
 endif()
 message(STATUS "zeroes: static link ${ZEROES_LINKS_STATICALLY}")

@@ -33,11 +33,11 @@ function(zeroes_supported_link_options target)
   endforeach()
 endfunction()
 
-# zeroes_check_link(<result> <output> [COMPILE_OPTIONS <flag>...] [LINK_OPTIONS <flag>...]):
+# zeroes_check_link(<result> <reason> [COMPILE_OPTIONS <flag>...] [LINK_OPTIONS <flag>...]):
 # whether a program that writes to std::cout compiles and links, with the
-# program's standard library and these options; <output> gets what the
-# compiler and linker said, for a message that gives the reason.
-function(zeroes_check_link result output)
+# program's standard library and these options; where it does not, <reason>
+# gets the first error the compiler, its driver or the linker gave.
+function(zeroes_check_link result reason)
   cmake_parse_arguments(PARSE_ARGV 2 check "" "" "COMPILE_OPTIONS;LINK_OPTIONS")
   set(dir ${PROJECT_BINARY_DIR}/CMakeFiles/zeroes-checks/${result})
   file(WRITE ${dir}/check.cpp "#include <iostream>\nint main() { std::cout << 0; }\n")
@@ -49,6 +49,7 @@ function(zeroes_check_link result output)
               COMPILE_DEFINITIONS ${check_COMPILE_OPTIONS}
               LINK_OPTIONS ${check_LINK_OPTIONS}
               OUTPUT_VARIABLE said)
+  string(REGEX MATCH "[^\n ]+: (fatal )?error: [^\n]*" first_error "${said}")
   set(${result} ${works} PARENT_SCOPE)
-  set(${output} "${said}" PARENT_SCOPE)
+  set(${reason} "${first_error}" PARENT_SCOPE)
 endfunction()

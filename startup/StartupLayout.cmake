@@ -76,14 +76,9 @@ else()
     # A GCC cross driver asks for a target-prefixed ld.lld, which Debian does
     # not ship; it finds this one first in the -B directory of the start files.
     file(CREATE_LINK ${ZEROES_LLD} ${ZEROES_DRIVER_FILES}/ld.lld SYMBOLIC)
-    zeroes_check_link(ZEROES_LLD_LINKS lld_output COMPILE_OPTIONS ${static_compile_options}
+    zeroes_check_link(ZEROES_LLD_LINKS lld_error COMPILE_OPTIONS ${static_compile_options}
       LINK_OPTIONS ${static_link_options} -fuse-ld=lld)
     if(NOT ZEROES_LLD_LINKS)
-      # lld's own words, or the driver's.
-      string(REGEX MATCH "ld.lld: error: [^\n]*" lld_error "${lld_output}")
-      if(NOT lld_error)
-        string(REGEX MATCH "(collect2|clang[^ ]*): [^\n]*" lld_error "${lld_output}")
-      endif()
       set(why "lld cannot link for this target (${lld_error})")
     elseif(NOT ZEROES_STARTUP_TOOLCHAIN)
       set(why "the C library is not glibc, or the C++ library neither libstdc++ nor libc++")
@@ -100,18 +95,15 @@ if(NOT why)
   set(layout_options -fuse-ld=lld "LINKER:--symbol-ordering-file=${ZEROES_SYMBOL_ORDER}"
                      LINKER:--no-warn-symbol-ordering "LINKER:-T,${ZEROES_STARTUP_SCRIPT}"
                      LINKER:-z,relro LINKER:-z,now)
-  zeroes_check_link(ZEROES_LLD_LAYS_OUT lld_output COMPILE_OPTIONS ${static_compile_options}
+  zeroes_check_link(ZEROES_LLD_LAYS_OUT lld_error COMPILE_OPTIONS ${static_compile_options}
     LINK_OPTIONS ${static_link_options} ${layout_options})
   if(NOT ZEROES_LLD_LAYS_OUT)
-    string(REGEX MATCH "ld.lld: error: [^\n]*" lld_error "${lld_output}")
     set(why "lld cannot link with ${ZEROES_STARTUP_SCRIPT} (${lld_error})")
   endif()
 endif()
 
 if(why)
-  if(ZEROES_LINKS_STATICALLY AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND ZEROES_STARTUP_LAYOUT)
-    message(STATUS "zeroes: linking with the default layout: ${why}")
-  endif()
+  message(STATUS "zeroes: linking with the default layout: ${why}")
 else()
   set(ZEROES_ORDERS_STARTUP ON)
   target_link_options(zeroes_startup_layout INTERFACE ${layout_options}

@@ -239,27 +239,23 @@ Order order(const std::vector<Section>& sections, const std::vector<Section*>& c
 {
     Order o;
     o.code.assign(code.begin(), code.end());
-    const auto group = [&](const std::string& output, auto&& belongs, auto&& before) {
+    // The sections of one output section that belong to a group, in the order
+    // arrange puts them in, listed next.
+    const auto group = [&](const std::string& output, auto&& belongs, auto&& arrange) {
         Group members;
         for (const Section& s : sections) {
             if (s.output == output && belongs(s)) {
                 members.push_back(&s);
             }
         }
-        std::stable_sort(members.begin(), members.end(), before);
-        o.listed.push_back(members);
-        return members;
-    };
-    // Within a run of touched data only the run's length counts.
-    const auto packedGroup = [&](const std::string& output, auto&& belongs) {
-        Group members;
-        for (const Section& s : sections) {
-            if (s.output == output && belongs(s)) {
-                members.push_back(&s);
-            }
-        }
-        o.listed.push_back(packed(members));
+        o.listed.push_back(arrange(std::move(members)));
         return o.listed.back();
+    };
+    const auto sortedBy = [](auto before) {
+        return [before](Group members) {
+            std::stable_sort(members.begin(), members.end(), before);
+            return members;
+        };
     };
     const auto byTouch = [](const Section* a, const Section* b) {
         return a->firstTouch < b->firstTouch;
@@ -271,16 +267,17 @@ Order order(const std::vector<Section>& sections, const std::vector<Section*>& c
     const auto readThenWritten = [](const Section& s) { return s.readFirst && s.written; };
     const auto onlyRead = [](const Section& s) { return s.readFirst && !s.written; };
     const auto small = [](const Section& s) { return s.firstTouch >= 0 && s.size < page; };
-    group(".data.rel.ro", writtenFirst, byTouch);
-    group(".data.rel.ro", readThenWritten, bySize);
-    group(".data.rel.ro", onlyRead, byTouch);
-    o.dataUntouched = group(".data", untouched, byTouch);
-    o.dataWritten = packedGroup(".data", writtenFirst);
-    o.dataRead = packedGroup(".data", readFirst);
-    o.bssRead = packedGroup(".bss", readFirst);
-    o.bssWritten = packedGroup(".bss", writtenFirst);
+    group(".data.rel.ro", writtenFirst, sortedBy(byTouch));
+    group(".data.rel.ro", readThenWritten, sortedBy(bySize));
+    group(".data.rel.ro", onlyRead, sortedBy(byTouch));
+    // Within a run of touched data only the run's length counts, so those are packed.
+    o.dataUntouched = group(".data", untouched, sortedBy(byTouch));
+    o.dataWritten = group(".data", writtenFirst, packed);
+    o.dataRead = group(".data", readFirst, packed);
+    o.bssRead = group(".bss", readFirst, packed);
+    o.bssWritten = group(".bss", writtenFirst, packed);
     for (const char* readOnly : {".rodata", "rodata.cst32", ".gcc_except_table", ".eh_frame"}) {
-        group(readOnly, small, byTouch);
+        group(readOnly, small, sortedBy(byTouch));
     }
     return o;
 }
