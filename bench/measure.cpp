@@ -1,11 +1,13 @@
 // Times whole processes side by side: every round runs each command once, in
-// an order that rotates from round to round, so that noise on a shared machine
-// falls on all of them alike. Every program is dropped from the page cache
-// first, so that all of them are timed in the state exec's own loading leaves.
-// Prints, per command, the median wall time in microseconds and its ratio to
-// the first command's.
+// an order drawn afresh each round, so that noise on a shared machine falls on
+// all of them alike and no command always follows the same one. Every program
+// is dropped from the page cache first, so that all of them are timed in the
+// state exec's own loading leaves. Prints, per command, the median wall time
+// in microseconds and its ratio to the first command's.
 //
-//   measure ROUNDS LABEL PROGRAM [ARG...] [-- LABEL PROGRAM [ARG...]]...
+//   measure ROUNDS LABEL [NAME=VALUE...] PROGRAM [ARG...] [-- LABEL ...]...
+//
+// Each NAME=VALUE before a command's program is added to its environment.
 
 #include "page_cache.hpp"
 
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,9 +31,24 @@ namespace {
 
 struct Command {
     std::string label;
+    std::vector<std::string> env;  // the additions, NAME=VALUE
     std::vector<std::string> args;
     std::vector<double> micros;
 };
+
+// The command's environment: this process's, with its additions in front.
+std::vector<char*> environment(Command& c)
+{
+    std::vector<char*> env;
+    for (auto& e : c.env) {
+        env.push_back(e.data());
+    }
+    for (char** e = environ; *e != nullptr; ++e) {
+        env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    return env;
+}
 
 // Runs c once with standard input and output on /dev/null; returns false if it failed.
 bool runOnce(Command& c, const posix_spawn_file_actions_t* actions)
@@ -39,10 +58,11 @@ bool runOnce(Command& c, const posix_spawn_file_actions_t* actions)
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    std::vector<char*> env = environment(c);
 
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), env.data()) != 0) {
         return false;
     }
     int status = 0;
@@ -61,32 +81,36 @@ double median(std::vector<double> v)
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The commands of the command line, "LABEL PROGRAM [ARG...]" each, between "--";
-// empty, saying why, if it is not of that form.
+// The commands of the command line, "LABEL [NAME=VALUE...] PROGRAM [ARG...]"
+// each, between "--"; empty, saying why, if it is not of that form.
 std::vector<Command> parse(int argc, char** argv)
 {
     std::vector<Command> commands;
     bool startsCommand = true;
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
             startsCommand = true;
         } else if (startsCommand) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "measure: %s needs a program\n", argv[i]);
-                return {};
-            }
-            commands.push_back({argv[i], {argv[i + 1]}, {}});
+            commands.push_back({arg, {}, {}, {}});
             startsCommand = false;
-            ++i;
+        } else if (commands.back().args.empty() && arg.find('=') != std::string::npos) {
+            commands.back().env.push_back(arg);
         } else {
-            commands.back().args.emplace_back(argv[i]);
+            commands.back().args.push_back(arg);
+        }
+    }
+    for (const Command& c : commands) {
+        if (c.args.empty()) {
+            std::fprintf(stderr, "measure: %s needs a program\n", c.label.c_str());
+            return {};
         }
     }
     return commands;
 }
 
-// Runs every command once a round, in an order that rotates from round to
-// round, after a tenth as many rounds of warm-up that are not kept.
+// Runs every command once a round, in an order drawn afresh each round, after
+// a tenth as many rounds of warm-up that are not kept.
 bool measure(std::vector<Command>& commands, int rounds)
 {
     posix_spawn_file_actions_t actions;
@@ -94,11 +118,14 @@ bool measure(std::vector<Command>& commands, int rounds)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const int warmup = std::max(rounds / 10, 1);
-    const std::size_t n = commands.size();
+    std::vector<std::size_t> order(commands.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 random(std::random_device{}());
     bool ok = true;
     for (int round = 0; ok && round < warmup + rounds; ++round) {
-        for (std::size_t k = 0; ok && k < n; ++k) {
-            Command& c = commands[(k + static_cast<std::size_t>(round)) % n];
+        std::shuffle(order.begin(), order.end(), random);
+        for (std::size_t k = 0; ok && k < order.size(); ++k) {
+            Command& c = commands[order[k]];
             ok = runOnce(c, &actions);
             if (!ok) {
                 std::fprintf(stderr, "measure: %s failed\n", c.label.c_str());
@@ -118,7 +145,7 @@ int main(int argc, char** argv)
     if (argc < 4) {
         std::fprintf(
             stderr,
-            "usage: measure ROUNDS LABEL PROGRAM [ARG...] [-- LABEL PROGRAM [ARG...]]...\n");
+            "usage: measure ROUNDS LABEL [NAME=VALUE...] PROGRAM [ARG...] [-- LABEL ...]...\n");
         return 2;
     }
     const int rounds = std::atoi(argv[1]);

@@ -3,16 +3,32 @@
 // what start-up touches into the fewest pages, and so the fewest page faults;
 // and the layout script that goes with it.
 //
-//   first_touch MAP CODE_TRACE DATA_TRACE TEMPLATE SCRIPT   (the order on stdout)
+//   first_touch MAP CODE_TRACE DATA_TRACE DISPATCH LEVELS TEMPLATE SCRIPT
+//                                                     (the order on stdout)
 //
 // MAP is lld's link map of the program (-Map, with --no-demangle). The traces
 // are in the format of valgrind's lackey: "I  addr,size" for code, " L", " S"
 // and " M" for data. The code and the stores of CODE_TRACE come from a native
 // run (step_trace); the loads and stores of DATA_TRACE, in the order they
-// happened, from lackey.
+// happened, from lackey. DISPATCH is the C library's table of the functions it
+// dispatches by CPU (startup/dispatch-table): a line each, the function and
+// every variant it may pick. LEVELS names the CPU levels of the target, best
+// first (startup/cpu-levels, the target's rows without their first column): a
+// line each, the level, its features, and the input sections that hold the
+// variants its CPUs pick.
 //
-// The code comes first, in the order it first runs. Then the data, by output
-// section, each group in the order of first touch:
+// The code comes first: what the run executed, in the order it first ran,
+// except the variants of the functions the C library dispatches by CPU. Of
+// those the run shows only the ones this machine's CPU picks; a CPU of another
+// level picks others. So every variant of each function the run called follows,
+// grouped by the level it serves, best first, so that the ones any one CPU picks
+// lie together. The hot code ends with the section whose untouched tail is
+// longest (the run touches only the start of the 27 KiB of the C library's
+// simple character conversions): the groups that fit go before it in the last
+// 64 KiB window the hot code touches, the kernel's fault-around unit, so that
+// they cost no fault of their own; the rest after it.
+//
+// Then the data, by output section, each group in the order of first touch:
 //   .data.rel.ro  written first; read first, written later; only read. The
 //                 written pages are the fewest, and the first thing start-up
 //                 does there is write, so each costs one fault, not two.
@@ -27,13 +43,18 @@
 //                 are, so that the strings, which lld merges into sections of
 //                 its own that no symbol names, stay in the same window.
 //
-// TEMPLATE is the layout script with two kinds of mark:
+// TEMPLATE is the layout script with marks:
 //   @DATA_START@  where .data starts in its page: the offset with which the
 //                 data start-up touches spans the fewest pages, one of them the
 //                 page where .data ends, which the kernel writes at exec;
+//   @VARIANT_DATA@
+//                 the read-only data of the variants' objects, which hold no
+//                 symbol the order could name, as input section descriptions;
 //   @IF name@ ... @ENDIF@
 //                 lines kept only where the link has an input section of that
-//                 name, so that the script names nothing the toolchain lacks.
+//                 name, so that the script names nothing the toolchain lacks,
+//                 or, for the name of a mark (VARIANT_DATA), where it is not
+//                 empty.
 
 #include <algorithm>
 #include <cstdint>
@@ -43,12 +64,17 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 constexpr std::uint64_t page = 4096;
+// What one fault on code maps of the pages the page cache holds: the kernel's
+// fault-around, 64 KiB by default.
+constexpr std::uint64_t window = 0x10000;
 
 std::uint64_t alignTo(std::uint64_t at, std::uint64_t align)
 {
@@ -61,14 +87,18 @@ struct Section {
     std::uint64_t align = 1;
     std::string output;                // the output section it is in
     std::string name;                  // its own name, as the linker script matches it
+    std::string file;                  // the object it comes from, "libc.a(strlen-avx2.o)"
     std::vector<std::string> symbols;  // the symbols it holds, in address order
     // What the runs did to it.
-    long firstTouch = -1;  // index in its trace of the first access, -1 if none
+    long firstTouch = -1;       // index in its trace of the first access, -1 if none
+    std::uint64_t lastRun = 0;  // the address of the last instruction run in it, if code
     bool readFirst = false;
     bool written = false;
 };
 
-std::vector<Section> readMap(std::istream& in)
+// The input sections of the map, in address order; outputs gets where each
+// output section starts.
+std::vector<Section> readMap(std::istream& in, std::map<std::string, std::uint64_t>& outputs)
 {
     // VMA LMA size align, then the name: an output section after one space,
     // an input section after nine, a symbol after seventeen.
@@ -85,6 +115,7 @@ std::vector<Section> readMap(std::istream& in)
         const auto indent = m[4].length();
         if (indent == 1) {
             output = m[5];
+            outputs.emplace(output, std::stoull(m[1], nullptr, 16));
         } else if (indent == 9) {
             // An input section, "file:(name)"; not a command of the script, such as padding.
             const std::string input = m[5];
@@ -98,6 +129,8 @@ std::vector<Section> readMap(std::istream& in)
             s.align = std::max<std::uint64_t>(std::stoull(m[3]), 1);
             s.output = output;
             s.name = n[1];
+            const std::string path = input.substr(0, static_cast<std::size_t>(n.position(0)));
+            s.file = path.substr(path.find_last_of('/') + 1);
             sections.push_back(s);
         } else if (indent == 17 && !sections.empty()) {
             sections.back().symbols.push_back(m[5]);
@@ -106,6 +139,14 @@ std::vector<Section> readMap(std::istream& in)
     std::sort(sections.begin(), sections.end(),
               [](const Section& a, const Section& b) { return a.start < b.start; });
     return sections;
+}
+
+// An order of sections that does not depend on their addresses, and so not on
+// the layout of the link they were read from: by object, name and symbols.
+bool before(const Section& a, const Section& b)
+{
+    return std::tie(a.file, a.name, a.symbols, a.size)
+           < std::tie(b.file, b.name, b.symbols, b.size);
 }
 
 Section* find(std::vector<Section>& sections, std::uint64_t address)
@@ -127,6 +168,7 @@ Section* find(std::vector<Section>& sections, std::uint64_t address)
 struct Access {
     char kind;  // 'I' for code, 'L', 'S' or 'M' for data
     std::uint64_t address;
+    std::uint64_t size;
 };
 
 std::vector<Access> readTrace(const char* path)
@@ -135,11 +177,14 @@ std::vector<Access> readTrace(const char* path)
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.compare(0, 3, "I  ") == 0) {
-            accesses.push_back({'I', std::strtoull(line.c_str() + 3, nullptr, 16)});
-        } else if (line.size() > 3 && line[0] == ' ' && line[2] == ' '
-                   && (line[1] == 'L' || line[1] == 'S' || line[1] == 'M')) {
-            accesses.push_back({line[1], std::strtoull(line.c_str() + 3, nullptr, 16)});
+        const bool code = line.compare(0, 3, "I  ") == 0;
+        if (code
+            || (line.size() > 3 && line[0] == ' ' && line[2] == ' '
+                && (line[1] == 'L' || line[1] == 'S' || line[1] == 'M'))) {
+            char* end = nullptr;
+            const std::uint64_t address = std::strtoull(line.c_str() + 3, &end, 16);
+            const std::uint64_t size = *end == ',' ? std::strtoull(end + 1, nullptr, 10) : 1;
+            accesses.push_back({code ? 'I' : line[1], address, std::max<std::uint64_t>(size, 1)});
         }
     }
     return accesses;
@@ -163,11 +208,19 @@ std::vector<Section*> applyTraces(std::vector<Section>& sections, const char* co
         if (s == nullptr) {
             continue;
         }
-        if (native[i].kind == 'I' && isCode(s->output) && s->firstTouch < 0) {
-            s->firstTouch = static_cast<long>(i);
-            code.push_back(s);
+        if (native[i].kind == 'I' && isCode(s->output)) {
+            if (s->firstTouch < 0) {
+                s->firstTouch = static_cast<long>(i);
+                code.push_back(s);
+            }
+            s->lastRun = std::max(s->lastRun, native[i].address);
         } else if (native[i].kind == 'S') {
-            s->written = true;
+            // A run of written bytes may cover several sections.
+            for (Section* t = s; t != sections.data() + sections.size()
+                                 && t->start < native[i].address + native[i].size;
+                 ++t) {
+                t->written = t->written || t->size != 0;
+            }
         }
     }
     const std::vector<Access> data = readTrace(dataTrace);
@@ -182,12 +235,19 @@ std::vector<Section*> applyTraces(std::vector<Section>& sections, const char* co
         }
         s->written = s->written || data[i].kind != 'L';
     }
-    // Written natively but never touched under valgrind: as if written first.
-    long after = static_cast<long>(data.size());
+    // Written natively but never touched under valgrind: as if written first,
+    // in an order that does not depend on where the link put them.
+    std::vector<Section*> untraced;
     for (Section& s : sections) {
         if (s.written && s.firstTouch < 0) {
-            s.firstTouch = after++;
+            untraced.push_back(&s);
         }
+    }
+    std::sort(untraced.begin(), untraced.end(),
+              [](const Section* a, const Section* b) { return before(*a, *b); });
+    long after = static_cast<long>(data.size());
+    for (Section* s : untraced) {
+        s->firstTouch = after++;
     }
     return code;
 }
@@ -227,6 +287,242 @@ std::uint64_t extent(const Group& members, std::uint64_t at)
     return at;
 }
 
+// A variant of a function the C library dispatches by CPU.
+struct Variant {
+    std::string function;
+    std::set<std::string> callers;  // the objects that call it by name, "libc.a(dl-support.o)"
+};
+using Dispatch = std::map<std::string, Variant>;  // by the variant's name
+
+Dispatch readDispatch(std::istream& in)
+{
+    Dispatch variants;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name;
+        Variant v;
+        if (words >> name >> v.function) {
+            for (std::string caller; words >> caller;) {
+                v.callers.insert(caller);
+            }
+            variants.emplace(name, v);
+        }
+    }
+    return variants;
+}
+
+struct Level {
+    std::string name;
+    std::vector<std::string> sections;  // the input sections that hold its variants
+};
+
+std::vector<Level> readLevels(std::istream& in)
+{
+    std::vector<Level> levels;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        Level level;
+        std::string features;
+        if (words >> level.name >> features) {
+            for (std::string name; words >> name;) {
+                level.sections.push_back(name);
+            }
+            levels.push_back(level);
+        }
+    }
+    return levels;
+}
+
+// The dispatched functions a section holds variants of.
+std::set<std::string> dispatchedIn(const Section& s, const Dispatch& variants)
+{
+    std::set<std::string> functions;
+    for (const std::string& symbol : s.symbols) {
+        if (const auto it = variants.find(symbol); it != variants.end()) {
+            functions.insert(it->second.function);
+        }
+    }
+    return functions;
+}
+
+// Whether an object of the link calls a variant the section holds by its own
+// name: then it runs where that object runs, whatever the CPU.
+bool calledByName(const Section& s, const Dispatch& variants, const std::set<std::string>& objects)
+{
+    return std::any_of(s.symbols.begin(), s.symbols.end(), [&](const std::string& symbol) {
+        const auto it = variants.find(symbol);
+        return it != variants.end()
+               && std::any_of(it->second.callers.begin(), it->second.callers.end(),
+                              [&](const std::string& c) { return objects.count(c) != 0; });
+    });
+}
+
+// Every section that holds a variant of one of the functions, grouped by the
+// level it serves, a group for each level and a last one for the sections no
+// level names; in each, by the order in which the level names its section,
+// then by object: an order that depends on the C library alone.
+std::vector<Group> variantsByLevel(const std::vector<Section>& sections,
+                                   const std::set<std::string>& functions, const Group& hot,
+                                   const Dispatch& variants, const std::vector<Level>& levels)
+{
+    struct Ranked {
+        std::size_t level;
+        std::size_t name;
+        const Section* section;
+    };
+    std::vector<Ranked> ranked;
+    for (const Section& s : sections) {
+        const std::set<std::string> in = dispatchedIn(s, variants);
+        if (!isCode(s.output) || std::find(hot.begin(), hot.end(), &s) != hot.end()
+            || std::none_of(in.begin(), in.end(),
+                            [&](const std::string& f) { return functions.count(f) != 0; })) {
+            continue;
+        }
+        Ranked r{levels.size(), 0, &s};
+        for (std::size_t l = 0; l < levels.size() && r.level == levels.size(); ++l) {
+            const std::vector<std::string>& names = levels[l].sections;
+            if (const auto at = std::find(names.begin(), names.end(), s.name); at != names.end()) {
+                r.level = l;
+                r.name = static_cast<std::size_t>(at - names.begin());
+            }
+        }
+        ranked.push_back(r);
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return std::tie(a.level, a.name, a.section->file, a.section->name)
+               < std::tie(b.level, b.name, b.section->file, b.section->name);
+    });
+    std::vector<Group> out(levels.size() + 1);
+    for (const Ranked& r : ranked) {
+        out[r.level].push_back(r.section);
+    }
+    return out;
+}
+
+// No instruction is longer.
+constexpr std::uint64_t longestInstruction = 16;
+
+// The bytes of a section of the hot code after the last instruction the run
+// ran in it.
+std::uint64_t untouchedTail(const Section& s)
+{
+    const std::uint64_t end = s.start + s.size;
+    return s.output == ".text" ? end - std::min(end, s.lastRun + longestInstruction) : 0;
+}
+
+// The code in order: what the run executed, in the order it first ran, but the
+// variants of the functions dispatched by CPU (other than those called by
+// name, which run on every CPU) and the section with the longest untouched
+// tail; then the variants of every function the run called, by level, those that fit before
+// that tail section in the window where the hot code ends, then it, then the
+// others. .text starts at textStart.
+struct Code {
+    Group order;
+    Group variants;  // the sections of the variants, by level
+};
+
+Code codeOrder(const std::vector<Section>& sections, const std::vector<Section*>& ran,
+               const Dispatch& dispatch, const std::vector<Level>& levels, std::uint64_t textStart)
+{
+    std::set<std::string> objects;
+    for (const Section& s : sections) {
+        objects.insert(s.file);
+    }
+    std::set<std::string> called;
+    Group hot;
+    for (const Section* s : ran) {
+        const std::set<std::string> functions = dispatchedIn(*s, dispatch);
+        called.insert(functions.begin(), functions.end());
+        if (functions.empty() || calledByName(*s, dispatch, objects)) {
+            hot.push_back(s);
+        }
+    }
+    const std::vector<Group> byLevel = variantsByLevel(sections, called, hot, dispatch, levels);
+    Group variants;
+    for (const Group& g : byLevel) {
+        variants.insert(variants.end(), g.begin(), g.end());
+    }
+    if (hot.empty()) {
+        return {variants, variants};
+    }
+    const auto tailAt =
+        std::max_element(hot.begin(), hot.end(), [](const Section* a, const Section* b) {
+            return untouchedTail(*a) < untouchedTail(*b);
+        });
+    const Section* tail = *tailAt;
+    hot.erase(tailAt);
+
+    std::uint64_t at = textStart;
+    for (const Section* s : hot) {
+        if (s->output == ".text") {
+            at = alignTo(at, s->align) + s->size;
+        }
+    }
+    const std::uint64_t hotEnd = at;
+    const std::uint64_t windowEnd = alignTo(hotEnd, window);
+    const std::uint64_t tailHead = tail->size - untouchedTail(*tail);
+    Group before;
+    Group after;
+    for (const Section* v : variants) {
+        const std::uint64_t end = alignTo(at, v->align) + v->size;
+        if (alignTo(end, tail->align) + tailHead <= windowEnd) {
+            before.push_back(v);
+            at = end;
+        } else {
+            after.push_back(v);
+        }
+    }
+    std::fprintf(stderr,
+                 "first_touch: the code the run executed ends 0x%llx into a window, before %s;"
+                 " the variants of the %zu functions it called that the C library dispatches by CPU"
+                 " follow, of which %zu sections fit before it, %zu after:",
+                 static_cast<unsigned long long>(hotEnd % window), tail->file.c_str(),
+                 called.size(), before.size(), after.size());
+    for (std::size_t l = 0; l < byLevel.size(); ++l) {
+        std::uint64_t bytes = 0;
+        std::size_t late = 0;
+        for (const Section* v : byLevel[l]) {
+            bytes += v->size;
+            late += static_cast<std::size_t>(std::count(after.begin(), after.end(), v));
+        }
+        if (!byLevel[l].empty()) {
+            std::fprintf(stderr, " %s %llu bytes, %zu of %zu after;",
+                         l < levels.size() ? levels[l].name.c_str() : "others",
+                         static_cast<unsigned long long>(bytes), late, byLevel[l].size());
+        }
+    }
+    std::fputc('\n', stderr);
+    Group out = hot;
+    out.insert(out.end(), before.begin(), before.end());
+    out.push_back(tail);
+    out.insert(out.end(), after.begin(), after.end());
+    return {out, variants};
+}
+
+// The read-only data of the variants' objects (the tables of some string
+// functions), as the layout script names them: they hold no symbol that the
+// order could name. "*libc.a:strcmp-sse2.o(.rodata)"
+std::string variantData(const std::vector<Section>& sections, const Group& variants)
+{
+    std::set<std::string> files;
+    for (const Section* v : variants) {
+        files.insert(v->file);
+    }
+    std::string patterns;
+    for (const Section& s : sections) {
+        const bool readOnly = s.output == ".rodata" || s.output.compare(0, 8, ".rodata.") == 0;
+        const std::size_t open = s.file.find('(');
+        if (readOnly && files.count(s.file) != 0 && open != std::string::npos
+            && s.file.back() == ')') {
+            patterns += (patterns.empty() ? "*" : " *") + s.file.substr(0, open) + ':'
+                        + s.file.substr(open + 1, s.file.size() - open - 2) + '(' + s.name + ')';
+        }
+    }
+    return patterns;
+}
+
 // The groups of the order, in the order they are listed; the data's groups
 // are named for where .data starts.
 struct Order {
@@ -235,10 +531,10 @@ struct Order {
     Group dataUntouched, dataWritten, dataRead, bssRead, bssWritten;
 };
 
-Order order(const std::vector<Section>& sections, const std::vector<Section*>& code)
+Order order(const std::vector<Section>& sections, Group code)
 {
     Order o;
-    o.code.assign(code.begin(), code.end());
+    o.code = std::move(code);
     // The sections of one output section that belong to a group, in the order
     // arrange puts them in, listed next.
     const auto group = [&](const std::string& output, auto&& belongs, auto&& arrange) {
@@ -248,6 +544,9 @@ Order order(const std::vector<Section>& sections, const std::vector<Section*>& c
                 members.push_back(&s);
             }
         }
+        // Ties are then broken the same way whatever the layout of the link.
+        std::sort(members.begin(), members.end(),
+                  [](const Section* a, const Section* b) { return before(*a, *b); });
         o.listed.push_back(arrange(std::move(members)));
         return o.listed.back();
     };
@@ -347,7 +646,8 @@ std::uint64_t dataStart(const std::vector<Section>& sections, const Order& o)
 
 // The template with its marks filled in: the script for this link.
 bool writeScript(const char* templatePath, const char* scriptPath,
-                 const std::vector<Section>& sections, std::uint64_t start)
+                 const std::vector<Section>& sections, std::uint64_t start,
+                 const std::string& variantData)
 {
     std::ifstream templ(templatePath);
     std::ofstream script(scriptPath);
@@ -361,21 +661,26 @@ bool writeScript(const char* templatePath, const char* scriptPath,
     }
     char offset[16];
     std::snprintf(offset, sizeof offset, "0x%llx", static_cast<unsigned long long>(start));
+    const std::map<std::string, std::string> marks{{"DATA_START", offset},
+                                                   {"VARIANT_DATA", variantData}};
     static const std::regex condition(R"(^@IF (\S+)@$)");
-    const std::string marker = "@DATA_START@";
     bool keeping = true;
     std::string text;
     while (std::getline(templ, text)) {
         if (std::smatch m; std::regex_match(text, m, condition)) {
-            keeping = names.count(m[1]) != 0;
+            const auto mark = marks.find(m[1]);
+            keeping = mark != marks.end() ? !mark->second.empty() : names.count(m[1]) != 0;
             continue;
         }
         if (text == "@ENDIF@") {
             keeping = true;
             continue;
         }
-        for (std::size_t at; (at = text.find(marker)) != std::string::npos;) {
-            text.replace(at, marker.size(), offset);
+        for (const auto& [name, value] : marks) {
+            const std::string marker = '@' + name + '@';
+            for (std::size_t at; (at = text.find(marker)) != std::string::npos;) {
+                text.replace(at, marker.size(), value);
+            }
         }
         if (keeping) {
             script << text << '\n';
@@ -414,19 +719,28 @@ void printOrder(const std::vector<Section>& sections, const Order& o)
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::fputs("usage: first_touch MAP CODE_TRACE DATA_TRACE TEMPLATE SCRIPT\n", stderr);
+    if (argc != 8) {
+        std::fputs("usage: first_touch MAP CODE_TRACE DATA_TRACE DISPATCH LEVELS TEMPLATE SCRIPT\n",
+                   stderr);
         return 2;
     }
     std::ifstream mapFile(argv[1]);
-    if (!mapFile) {
-        std::fprintf(stderr, "first_touch: cannot read %s\n", argv[1]);
-        return 1;
+    std::ifstream dispatchFile(argv[4]);
+    std::ifstream levelsFile(argv[5]);
+    for (const int i : {1, 4, 5}) {
+        if (!std::ifstream(argv[i])) {
+            std::fprintf(stderr, "first_touch: cannot read %s\n", argv[i]);
+            return 1;
+        }
     }
-    std::vector<Section> sections = readMap(mapFile);
-    const std::vector<Section*> code = applyTraces(sections, argv[2], argv[3]);
-    const Order o = order(sections, code);
-    if (!writeScript(argv[4], argv[5], sections, dataStart(sections, o))) {
+    std::map<std::string, std::uint64_t> outputs;
+    std::vector<Section> sections = readMap(mapFile, outputs);
+    const std::vector<Section*> ran = applyTraces(sections, argv[2], argv[3]);
+    const Code code = codeOrder(sections, ran, readDispatch(dispatchFile), readLevels(levelsFile),
+                                outputs[".text"]);
+    const Order o = order(sections, code.order);
+    if (!writeScript(argv[6], argv[7], sections, dataStart(sections, o),
+                     variantData(sections, code.variants))) {
         return 1;
     }
     printOrder(sections, o);

@@ -50,12 +50,12 @@ SECTIONS {
    first, and .bss begins with what it reads first and then what it writes.
    The page where .data ends and .bss begins the kernel writes itself at exec,
    clearing the end of the file's last page, so nothing on it faults. .data's
-   contents start 0x340 bytes into a page, which the generator chose so
+   contents start 0x338 bytes into a page, which the generator chose so
    that the data start-up touches spans the fewest pages and that page among
    them; the gap before them is in the file, so nothing writes it. */
 SECTIONS {
   .data : {
-    . += (0x1000 + 0x340 - (ABSOLUTE(.) & 0xfff)) & 0xfff;
+    . += (0x1000 + 0x338 - (ABSOLUTE(.) & 0xfff)) & 0xfff;
     *(.data .data.*)
   }
 } INSERT BEFORE .bss;

@@ -17,6 +17,13 @@ SECTIONS {
   .iplt : { *(.iplt) }
 } INSERT BEFORE .text;
 
+/* The tables of the C library's CPU-specific string functions, which hold no
+   symbol the order could name, ahead of .rodata and so in the window of the
+   read-only data start-up reads: a CPU of any level finds its variants' there. */
+SECTIONS {
+  .rodata.variants : { *libc.a:memcmp-sse4.o(.rodata.sse4.2) *libc.a:memcmp-ia32.o(.rodata) }
+} INSERT BEFORE .rodata;
+
 /* The data made read-only after start-up. First a page of its own for what
    start-up writes there, the global offset table of the C library's
    CPU-specific functions and, by the order, the objects written first and
@@ -51,12 +58,12 @@ SECTIONS {
    first, and .bss begins with what it reads first and then what it writes.
    The page where .data ends and .bss begins the kernel writes itself at exec,
    clearing the end of the file's last page, so nothing on it faults. .data's
-   contents start 0xe60 bytes into a page, which the generator chose so
+   contents start 0xe80 bytes into a page, which the generator chose so
    that the data start-up touches spans the fewest pages and that page among
    them; the gap before them is in the file, so nothing writes it. */
 SECTIONS {
   .data : {
-    . += (0x1000 + 0xe60 - (ABSOLUTE(.) & 0xfff)) & 0xfff;
+    . += (0x1000 + 0xe80 - (ABSOLUTE(.) & 0xfff)) & 0xfff;
     *(.data .data.*)
   }
 } INSERT BEFORE .bss;

@@ -17,6 +17,13 @@ SECTIONS {
   .iplt : { *(.iplt) }
 } INSERT BEFORE .text;
 
+/* The tables of the C library's CPU-specific string functions, which hold no
+   symbol the order could name, ahead of .rodata and so in the window of the
+   read-only data start-up reads: a CPU of any level finds its variants' there. */
+SECTIONS {
+  .rodata.variants : { *libc.a:strcmp-sse2.o(.rodata) *libc.a:strcmp-sse4_2.o(.rodata.sse4.2) }
+} INSERT BEFORE .rodata;
+
 /* The data made read-only after start-up. First a page of its own for what
    start-up writes there, the global offset table of the C library's
    CPU-specific functions and, by the order, the objects written first and
