@@ -5,11 +5,12 @@
 //
 // The peak is the program's own: the kernel's high-water mark of resident
 // memory, read from /proc when the process stops at its exit under ptrace,
-// after everything has been touched and before anything is released. (The
-// ru_maxrss of a reaped child is no use here: it counts in the peak of the
-// process that spawned it.) The faults are the median over runs of the child's
-// ru_minflt, started as bench/measure starts it, after the program has been
-// dropped from the page cache as bench/measure drops it; they are repeatable.
+// after everything has been touched and before anything is released, the
+// median over runs. (The ru_maxrss of a reaped child is no use here: it counts
+// in the peak of the process that spawned it.) The faults are the median over
+// runs of the child's ru_minflt, started as bench/measure starts it, after the
+// program has been dropped from the page cache as bench/measure drops it; both
+// are repeatable.
 
 #include "page_cache.hpp"
 
@@ -114,8 +115,15 @@ int main(int argc, char** argv)
     if (!dropFromPageCache(argv[1])) {
         return 1;
     }
-    const long kib = peakAtExit(argv + 1);
+    // The faults first, so that the peak too is read in the state that exec's
+    // own loading leaves the page cache in, not while the first run reads the file.
     const long faults = minorFaults(argv + 1, 51);
+    std::vector<long> peaks;
+    for (int i = 0; i < 11 && faults >= 0; ++i) {
+        peaks.push_back(peakAtExit(argv + 1));
+    }
+    std::sort(peaks.begin(), peaks.end());
+    const long kib = peaks.empty() || peaks.front() < 0 ? -1 : peaks[peaks.size() / 2];
     if (kib < 0 || faults < 0) {
         std::fprintf(stderr, "peak: %s failed\n", argv[1]);
         return 1;
