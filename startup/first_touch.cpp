@@ -412,17 +412,17 @@ std::uint64_t untouchedTail(const Section& s)
     return s.output == ".text" ? end - std::min(end, s.lastRun + longestInstruction) : 0;
 }
 
-// The code in order: what the run executed, in the order it first ran, but the
-// variants of the functions dispatched by CPU (other than those called by
-// name, which run on every CPU) and the section with the longest untouched
-// tail; then the variants of every function the run called, by level, those that fit before
-// that tail section in the window where the hot code ends, then it, then the
-// others. .text starts at textStart.
 struct Code {
     Group order;
     Group variants;  // the sections of the variants, by level
 };
 
+// The code in order: what the run executed, in the order it first ran, but the
+// variants of the functions dispatched by CPU (other than those called by
+// name, which run on every CPU) and the section with the longest untouched
+// tail; then the variants of every function the run called, by level, those
+// that fit before that tail section in the window where the hot code ends,
+// then it, then the others. .text starts at textStart.
 Code codeOrder(const std::vector<Section>& sections, const std::vector<Section*>& ran,
                const Dispatch& dispatch, const std::vector<Level>& levels, std::uint64_t textStart)
 {
@@ -451,6 +451,11 @@ Code codeOrder(const std::vector<Section>& sections, const std::vector<Section*>
         std::max_element(hot.begin(), hot.end(), [](const Section* a, const Section* b) {
             return untouchedTail(*a) < untouchedTail(*b);
         });
+    if (untouchedTail(**tailAt) == 0) {
+        Group out = hot;
+        out.insert(out.end(), variants.begin(), variants.end());
+        return {out, variants};
+    }
     const Section* tail = *tailAt;
     hot.erase(tailAt);
 
@@ -727,9 +732,10 @@ int main(int argc, char** argv)
     std::ifstream mapFile(argv[1]);
     std::ifstream dispatchFile(argv[4]);
     std::ifstream levelsFile(argv[5]);
-    for (const int i : {1, 4, 5}) {
-        if (!std::ifstream(argv[i])) {
-            std::fprintf(stderr, "first_touch: cannot read %s\n", argv[i]);
+    for (const auto& [file, path] :
+         {std::pair{&mapFile, argv[1]}, {&dispatchFile, argv[4]}, {&levelsFile, argv[5]}}) {
+        if (!*file) {
+            std::fprintf(stderr, "first_touch: cannot read %s\n", path);
             return 1;
         }
     }
