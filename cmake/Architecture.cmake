@@ -1,5 +1,5 @@
 # The target's architecture as the packages and the checks name it, from the
-# table in architectures.cmake, found by the architecture a cross build names
+# table in debian-architectures.cmake, found by the architecture a cross build names
 # (ZEROES_ARCH) or else by the target's multiarch name (which tells armhf from
 # armel):
 #   ZEROES_DEB_ARCH     Debian's name (amd64, arm64, armhf, ...)
@@ -7,6 +7,7 @@
 #   ZEROES_ELF_MACHINE  the ELF machine, as readelf names it
 # A Windows build is amd64 by its processor; a target not in the table keeps
 # its processor's name and no ELF machine.
+#   In: ZEROES_ARCH (the cross toolchain file, where there is one)
 include_guard(GLOBAL)
 
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" ZEROES_DEB_ARCH)
@@ -22,6 +23,6 @@ macro(zeroes_architecture debian triple multiarch processor rpm machine emulator
     set(ZEROES_ELF_MACHINE "${machine}")
   endif()
 endmacro()
-include(${CMAKE_CURRENT_LIST_DIR}/architectures.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-architectures.cmake)
 # startup/generate and bench/run read it from the cache.
 set(ZEROES_DEB_ARCH ${ZEROES_DEB_ARCH} CACHE INTERNAL "The target's Debian architecture")

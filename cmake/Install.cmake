@@ -1,14 +1,10 @@
 # Install rules, in two components: `program`, the executable and its manual
 # page, and `licence`. (Packaging.cmake adds the copyright file, `notice`, and
 # the Debian package's own files.)
+#   In:  ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake)
+#   Out: zeroes_gzip(INPUT OUTPUT)
 include_guard(GLOBAL)
 include(GNUInstallDirs)
-include(SourceDate)
-
-set(ZEROES_MAINTAINER "zeroes packager <packager@example.invalid>" CACHE STRING
-  "Who publishes the packages, as \"Name <address>\"; the default is a placeholder")
-set(ZEROES_HOMEPAGE "https://example.invalid/zeroes" CACHE STRING
-  "Where the packages say the program lives; the default is a placeholder")
 
 # Directories the install creates get these modes whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -5,12 +5,18 @@
 # reads no input. On Windows static too, so that the executable needs no DLL
 # but the system's. A configure-time check decides; where the link fails it
 # falls back to a dynamic one.
+#   In:  ZEROES_STATIC, ZEROES_SANITIZE, ZEROES_CXX_STDLIB (Options.cmake)
+#   Out: ZEROES_DRIVER                  the compiler driver with the options that
+#                                       choose the target and the C++ library
+#        ZEROES_LINKS_STATICALLY        whether the link is static
+#        ZEROES_STATIC_COMPILE_OPTIONS  what a static link compiles with and
+#        ZEROES_STATIC_LINK_OPTIONS     links with (set even where it fails)
+#        ZEROES_DRIVER_FILES            the directory the driver takes start
+#                                       files (and ld.lld) from first; Linux only
 include_guard(GLOBAL)
 include(CheckCXXSourceCompiles)
 include(CMakePushCheckState)
 include(SupportedFlags)
-
-option(ZEROES_STATIC "Link zeroes statically where the toolchain can" ON)
 
 # The compiler driver with the options that choose the target and the standard
 # library, for asking it where its files are (-print-file-name=...).
@@ -23,12 +29,13 @@ if(ZEROES_CXX_STDLIB)
 endif()
 
 set(ZEROES_LINKS_STATICALLY OFF)
-set(static_compile_options "")
-set(static_link_options -static)
+set(ZEROES_STATIC_COMPILE_OPTIONS "")
+set(ZEROES_STATIC_LINK_OPTIONS -static)
+set(ZEROES_DRIVER_FILES "")
 if(ZEROES_STATIC AND NOT ZEROES_SANITIZE AND NOT MSVC
    AND CMAKE_SYSTEM_NAME MATCHES "^(Linux|Windows)$")
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set(static_compile_options -fno-pie)
+    set(ZEROES_STATIC_COMPILE_OPTIONS -fno-pie)
     # With -static the drivers link crtbeginT.o, which registers the unwind
     # tables with the unwinder as the program starts; since GCC 13 the unwinder
     # sorts every entry of them then, which is most of a run's instructions.
@@ -39,16 +46,16 @@ if(ZEROES_STATIC AND NOT ZEROES_SANITIZE AND NOT MSVC
     # them link that, each with its own start files otherwise.
     set(ZEROES_DRIVER_FILES ${PROJECT_BINARY_DIR}/driver-files)
     file(MAKE_DIRECTORY ${ZEROES_DRIVER_FILES})
-    list(APPEND static_link_options -B${ZEROES_DRIVER_FILES}/)
+    list(APPEND ZEROES_STATIC_LINK_OPTIONS -B${ZEROES_DRIVER_FILES}/)
     execute_process(COMMAND ${ZEROES_DRIVER} -print-file-name=crtbegin.o
                     OUTPUT_VARIABLE crtbegin OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(IS_ABSOLUTE "${crtbegin}" AND EXISTS "${crtbegin}")
       file(CREATE_LINK "${crtbegin}" ${ZEROES_DRIVER_FILES}/crtbeginT.o SYMBOLIC)
-      list(APPEND static_link_options LINKER:--eh-frame-hdr)
+      list(APPEND ZEROES_STATIC_LINK_OPTIONS LINKER:--eh-frame-hdr)
     endif()
   endif()
   zeroes_check_link(ZEROES_STATIC_LINK_WORKS static_error
-    COMPILE_OPTIONS ${static_compile_options} LINK_OPTIONS ${static_link_options})
+    COMPILE_OPTIONS ${ZEROES_STATIC_COMPILE_OPTIONS} LINK_OPTIONS ${ZEROES_STATIC_LINK_OPTIONS})
   if(ZEROES_STATIC_LINK_WORKS)
     set(ZEROES_LINKS_STATICALLY ON)
   else()
@@ -61,8 +68,8 @@ message(STATUS "zeroes: static link ${ZEROES_LINKS_STATICALLY}")
 
 add_library(zeroes_link INTERFACE)
 if(ZEROES_LINKS_STATICALLY)
-  target_compile_options(zeroes_link INTERFACE ${static_compile_options})
-  target_link_options(zeroes_link INTERFACE ${static_link_options})
+  target_compile_options(zeroes_link INTERFACE ${ZEROES_STATIC_COMPILE_OPTIONS})
+  target_link_options(zeroes_link INTERFACE ${ZEROES_STATIC_LINK_OPTIONS})
   # Dropping the parts of the C++ runtime nothing calls keeps fewer pages to map.
   zeroes_supported_link_options(zeroes_link LINKER:--gc-sections)
 endif()

@@ -2,10 +2,11 @@
 # architecture: for Linux a .tar.gz, a Debian package and an RPM, the same
 # bytes from any checkout path, umask, time zone, locale or build time; for
 # Windows a .zip; and a source archive of exactly the files git tracks.
+#   In: ZEROES_MAINTAINER, ZEROES_HOMEPAGE (Options.cmake); ZEROES_DEB_ARCH,
+#       ZEROES_RPM_ARCH (Architecture.cmake); the runtime's parts and
+#       ZEROES_BUILT_USING_FILE (StaticRuntime.cmake); ZEROES_SOURCE_DATE_EPOCH
+#       (SourceDate.cmake); zeroes_gzip() and the install rules (Install.cmake)
 include_guard(GLOBAL)
-include(Install)
-include(StaticRuntime)
-include(Architecture)
 
 # This version's entry of CHANGELOG.md, for the Debian and RPM changelogs:
 # each "- " item there becomes an item of theirs, its lines kept as they are.

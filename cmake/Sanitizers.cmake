@@ -1,8 +1,6 @@
-# zeroes_sanitizers: the run-time checks ZEROES_SANITIZE asks for, for zeroes and its tests.
+# zeroes_sanitizers: the run-time checks ZEROES_SANITIZE (Options.cmake) asks
+# for, for zeroes and its tests.
 include_guard(GLOBAL)
-
-set(ZEROES_SANITIZE "" CACHE STRING
-  "Sanitizers to build zeroes and its tests with, e.g. address,undefined")
 
 add_library(zeroes_sanitizers INTERFACE)
 if(ZEROES_SANITIZE)

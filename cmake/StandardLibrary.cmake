@@ -1,12 +1,10 @@
 # zeroes_stdlib: the C++ standard library the program is built with. Only the
 # program and its unoptimised twin take it; the test runner keeps the compiler's
 # default, so that it links against the system's GoogleTest.
+#   In: ZEROES_CXX_STDLIB (Options.cmake)
 include_guard(GLOBAL)
 include(CheckCXXCompilerFlag)
 include(CMakePushCheckState)
-
-set(ZEROES_CXX_STDLIB "" CACHE STRING
-  "Standard library for zeroes: empty for the compiler's default, or e.g. libc++")
 
 add_library(zeroes_stdlib INTERFACE)
 if(ZEROES_CXX_STDLIB)

@@ -9,6 +9,8 @@
 # ZEROES_BUILT_USING_FILE, the Debian source packages of those archives with
 # their versions (empty where there is no dpkg), so that a package made of the
 # binary names what it holds. Empty for a dynamic link.
+#   In: ZEROES_DRIVER, ZEROES_LINKS_STATICALLY and the target zeroes_link
+#       (LinkMode.cmake); ZEROES_CXX_STDLIB (Options.cmake)
 include_guard(GLOBAL)
 
 set(ZEROES_RUNTIME_NAMES "")

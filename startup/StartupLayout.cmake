@@ -3,15 +3,15 @@
 # (startup/layouts/<toolchain>.order and .ld); startup/README.md says why and
 # how they are made. Where there is none for the toolchain, or lld cannot link
 # for it, the link keeps the default layout, and configure says why.
-#   ZEROES_STARTUP_TOOLCHAIN  the toolchain's name, as the layouts are named
-#   ZEROES_ORDERS_STARTUP     whether the layout applies
+#   In:  ZEROES_STARTUP_LAYOUT, ZEROES_STARTUP_LAYOUTS (Options.cmake);
+#        ZEROES_DRIVER, ZEROES_LINKS_STATICALLY, ZEROES_STATIC_COMPILE_OPTIONS,
+#        ZEROES_STATIC_LINK_OPTIONS, ZEROES_DRIVER_FILES (LinkMode.cmake);
+#        ZEROES_QEMU_COMMAND (the cross toolchain file, where there is one)
+#   Out: ZEROES_STARTUP_TOOLCHAIN  the toolchain's name, as the layouts are named
+#        ZEROES_ORDERS_STARTUP     whether the layout applies
+#        ZEROES_TRACE_EMULATOR     how startup/generate runs a program of the target
 include_guard(GLOBAL)
 include(SupportedFlags)
-
-option(ZEROES_STARTUP_LAYOUT "Link the static release with lld's start-up layout, where there is one" ON)
-set(ZEROES_STARTUP_LAYOUTS ${CMAKE_CURRENT_LIST_DIR}/layouts CACHE PATH
-  "Where the start-up layouts are (startup/generate points it elsewhere while it makes them)")
-mark_as_advanced(ZEROES_STARTUP_LAYOUTS)
 
 # The toolchain's name: the target's multiarch name and the versions of the C
 # and C++ libraries, read from their headers, for example
@@ -76,8 +76,8 @@ else()
     # A GCC cross driver asks for a target-prefixed ld.lld, which Debian does
     # not ship; it finds this one first in the -B directory of the start files.
     file(CREATE_LINK ${ZEROES_LLD} ${ZEROES_DRIVER_FILES}/ld.lld SYMBOLIC)
-    zeroes_check_link(ZEROES_LLD_LINKS lld_error COMPILE_OPTIONS ${static_compile_options}
-      LINK_OPTIONS ${static_link_options} -fuse-ld=lld)
+    zeroes_check_link(ZEROES_LLD_LINKS lld_error COMPILE_OPTIONS ${ZEROES_STATIC_COMPILE_OPTIONS}
+      LINK_OPTIONS ${ZEROES_STATIC_LINK_OPTIONS} -fuse-ld=lld)
     if(NOT ZEROES_LLD_LINKS)
       set(why "lld cannot link for this target (${lld_error})")
     elseif(NOT ZEROES_STARTUP_TOOLCHAIN)
@@ -95,8 +95,8 @@ if(NOT why)
   set(layout_options -fuse-ld=lld "LINKER:--symbol-ordering-file=${ZEROES_SYMBOL_ORDER}"
                      LINKER:--no-warn-symbol-ordering "LINKER:-T,${ZEROES_STARTUP_SCRIPT}"
                      LINKER:-z,relro LINKER:-z,now)
-  zeroes_check_link(ZEROES_LLD_LAYS_OUT lld_error COMPILE_OPTIONS ${static_compile_options}
-    LINK_OPTIONS ${static_link_options} ${layout_options})
+  zeroes_check_link(ZEROES_LLD_LAYS_OUT lld_error COMPILE_OPTIONS ${ZEROES_STATIC_COMPILE_OPTIONS}
+    LINK_OPTIONS ${ZEROES_STATIC_LINK_OPTIONS} ${layout_options})
   if(NOT ZEROES_LLD_LAYS_OUT)
     set(why "lld cannot link with ${ZEROES_STARTUP_SCRIPT} (${lld_error})")
   endif()

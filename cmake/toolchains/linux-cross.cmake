@@ -2,7 +2,7 @@
 # (g++-<triple>) or with Clang and that compiler's libraries, and run, for the
 # tests, under user-mode emulation (qemu-user), or natively where this machine
 # runs the architecture's programs itself (i386 on x86-64). The architecture
-# is ZEROES_ARCH, a Debian architecture name from ../architectures.cmake, and
+# is ZEROES_ARCH, a Debian architecture name from ../debian-architectures.cmake, and
 # ZEROES_CROSS_CLANG chooses Clang:
 #   cmake --preset armhf        cmake --preset armhf-clang
 set(CMAKE_SYSTEM_NAME Linux)
@@ -17,10 +17,10 @@ macro(zeroes_architecture debian triple multiarch processor rpm machine emulator
     set(zeroes_emulator ${emulator})
   endif()
 endmacro()
-include(${CMAKE_CURRENT_LIST_DIR}/../architectures.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../debian-architectures.cmake)
 if(NOT ZEROES_TARGET_TRIPLE)
   message(FATAL_ERROR "zeroes: ZEROES_ARCH \"${ZEROES_ARCH}\" is none of the architectures "
-                      "in cmake/architectures.cmake")
+                      "in cmake/debian-architectures.cmake")
 endif()
 
 if(ZEROES_CROSS_CLANG)
