@@ -1,8 +1,9 @@
 # Install rules, in two components: `program`, the executable and its manual
 # page, and `licence`. (Packaging.cmake adds the copyright file, `notice`, and
 # the Debian package's own files.)
-#   In:  ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake)
+#   In:  ZEROES_HOMEPAGE (Options.cmake), ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake)
 #   Out: zeroes_gzip(INPUT OUTPUT)
+#        zeroes_install_text(INPUT NAME COMPONENT)
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
@@ -17,27 +18,44 @@ function(zeroes_gzip input output)
 endfunction()
 
 set(doc_dir ${PROJECT_BINARY_DIR}/doc)
+
+# Installs the text INPUT as NAME in the documentation directory, with the
+# platform's line ends: CRLF on Windows, where Notepad and the shells expect them.
+function(zeroes_install_text input name component)
+  file(READ "${input}" text)
+  if(WIN32)
+    string(REPLACE "\n" "\r\n" text "${text}")
+  endif()
+  file(WRITE ${doc_dir}/installed/${name} "${text}")
+  install(FILES ${doc_dir}/installed/${name} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${component})
+endfunction()
+
+# The manual says where to report bugs only where the build was told; the
+# default homepage is a placeholder in the reserved .invalid domain.
+if(ZEROES_HOMEPAGE MATCHES "\\.invalid(/|$)")
+  set(ZEROES_MANUAL_BUGS "Report bugs to whoever distributed this build of zeroes.")
+else()
+  set(ZEROES_MANUAL_BUGS "Report bugs at\n.UR ${ZEROES_HOMEPAGE}\n.UE .")
+endif()
 configure_file(man/zeroes.1.in ${doc_dir}/zeroes.1 @ONLY)
 zeroes_gzip(${doc_dir}/zeroes.1 ${doc_dir}/zeroes.1.gz)
 
 install(TARGETS zeroes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 if(WIN32)
-  # Windows has no man: the manual rendered as text, with Windows line ends.
+  # Windows has no man: the manual rendered as text.
   find_program(ZEROES_GROFF groff DOC "Renders the manual as text for Windows (Debian: groff-base)")
   mark_as_advanced(ZEROES_GROFF)
   if(ZEROES_GROFF)
     execute_process(COMMAND ${ZEROES_GROFF} -man -Tascii -P-c -P-b -P-o -P-u ${doc_dir}/zeroes.1
-                    OUTPUT_VARIABLE manual COMMAND_ERROR_IS_FATAL ANY)
-    string(REPLACE "\n" "\r\n" manual "${manual}")
-    file(WRITE ${doc_dir}/zeroes.txt "${manual}")
-    install(FILES ${doc_dir}/zeroes.txt DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+                    OUTPUT_FILE ${doc_dir}/zeroes.1.txt COMMAND_ERROR_IS_FATAL ANY)
+    zeroes_install_text(${doc_dir}/zeroes.1.txt zeroes.txt program)
   else()
     message(STATUS "zeroes: no groff (Debian: groff-base), so the install holds no manual")
   endif()
 else()
   install(FILES ${doc_dir}/zeroes.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 endif()
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+zeroes_install_text(LICENSE LICENSE licence)
 
 # A stripped install (cmake --install --strip, and every package) also drops the
 # .comment section, the compilers' and linker's names; the build tree keeps it.

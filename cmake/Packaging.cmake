@@ -44,14 +44,16 @@ string(REPLACE "\n\n" "\n.\n" licence "${licence}")
 string(REPLACE "\n" "\n " licence "${licence}")
 set(ZEROES_EXPAT_TEXT " ${licence}")
 set(ZEROES_RUNTIME_COPYRIGHT "")
+# The executable wherever a package or an install puts it: bin/ in the
+# archives, usr/bin/ in the .deb and the .rpm, usr/local/bin/ by default.
 if(WIN32)
-  set(installed_program "${CMAKE_INSTALL_BINDIR}/zeroes.exe")
+  set(installed_program "*${CMAKE_INSTALL_BINDIR}/zeroes.exe")
 else()
-  set(installed_program "usr/${CMAKE_INSTALL_BINDIR}/zeroes")
+  set(installed_program "*${CMAKE_INSTALL_BINDIR}/zeroes")
 endif()
 if(ZEROES_RUNTIME_NAMES)
   set(holders "")
-  set(licences "")
+  set(licences Expat)
   set(licence_texts "")
   foreach(name holder licence IN ZIP_LISTS
           ZEROES_RUNTIME_NAMES ZEROES_RUNTIME_HOLDERS ZEROES_RUNTIME_LICENCES)
@@ -61,7 +63,10 @@ if(ZEROES_RUNTIME_NAMES)
       file(READ packaging/licences/${licence} text)
       string(REGEX MATCH "^License: [^\n]*" expression "${text}")
       string(REPLACE "License: " "" expression "${expression}")
-      list(APPEND licences "${expression}")
+      # Each licence once, though two libraries share one (MinGW-w64's Expat).
+      string(REPLACE " and " ";" expression "${expression}")
+      list(APPEND licences ${expression})
+      list(REMOVE_DUPLICATES licences)
       string(APPEND ZEROES_RUNTIME_COPYRIGHT "\n${text}")
     endif()
   endforeach()
@@ -91,14 +96,14 @@ if(ZEROES_RUNTIME_NAMES)
   string(PREPEND ZEROES_RUNTIME_COPYRIGHT "
 Files: ${installed_program}
 Copyright: 2026 the zeroes developers${holders}
-License: Expat and ${licences}
+License: ${licences}
 ${comment}
 ")
 endif()
 configure_file(packaging/copyright.in ${debian_dir}/copyright @ONLY)
 configure_file(packaging/changelog.in ${debian_dir}/changelog @ONLY)
 zeroes_gzip(${debian_dir}/changelog ${debian_dir}/changelog.gz)
-install(FILES ${debian_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT notice)
+zeroes_install_text(${debian_dir}/copyright copyright notice)
 install(FILES ${debian_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
