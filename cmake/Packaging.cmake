@@ -118,7 +118,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "\
 zeroes holds a fixed table of 24 signed 32-bit integers, counts the elements
 that equal zero and writes the count to standard output behind a label, with
-no line terminator: the ten bytes \"zeroes = 0\". It reads no input of any kind.
+no line terminator: \"${ZEROES_REPORT}\". It reads no input of any kind.
 A report that cannot be written in full ends in exit status 1 with a one-line
 diagnostic on standard error, never in success.")
 if(WIN32)
