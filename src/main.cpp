@@ -31,9 +31,6 @@ int main()
         }
     }
 
-    // Start-up may leave errno set; clear it so that a failure the stream
-    // reports without a system error is not given a stale reason.
-    errno = 0;
     std::cout << "zeroes = " << zeroCount;
 
     // A report lost to a full disk, a closed descriptor or a broken pipe

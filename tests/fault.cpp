@@ -4,7 +4,7 @@
 // as the rules say, lets every other call through, and ends as the program
 // ended.
 //
-//   fault [--report FILE] RULE... -- PROGRAM [ARG...]
+//   fault [--report FILE] [--inject-nothing] RULE... -- PROGRAM [ARG...]
 //   RULE is CALL:FD:ERRNO[:passes=BYTES][:times=N][:short=BYTES]
 //
 // CALL is write or close; ERRNO 0 makes the call return 0 without being
@@ -13,9 +13,14 @@
 //   times=N     only the first N matching calls fail, the rest go through;
 //   short=BYTES the first matching write is carried out in part, its first
 //               BYTES bytes, and the failures begin with the next call.
-// With --report, FILE gets a line for each rule, "RULE CALLS": how many of the
-// program's calls the rule was given, so that a caller can tell a fault that
-// was applied from one that never was.
+// With --report, FILE gets a line for each rule,
+//   RULE given=N changed=N through=N
+// how many of the program's calls the rule was given, how many of those it
+// changed (failed, carried out in part, or answered 0 without carrying out)
+// and how many it let through (to later rules, or to the kernel), so that a
+// caller can tell a fault that was applied from one that never was.
+// --inject-nothing lets every call through and still counts them (none
+// changed): faults that never happen, for the check that the tests notice.
 //
 // Under an emulator this helper is built for and runs on the build machine, in
 // front of the emulator, whose system calls on the descriptors are the
@@ -58,7 +63,8 @@ struct Rule {
     long times = -1;       // how many matching calls fail; -1: every one
     long shortBytes = -1;  // the first matching write carries out only this many bytes
     long given = 0;        // calls the rule was given
-    long applied = 0;      // calls it answered, by failing them or in part
+    long changed = 0;      // of those, calls it failed, carried out in part or answered 0
+    long through = 0;      // of those, calls it let through
 };
 
 const std::vector<const char*>& callsOf(const Rule& rule)
@@ -183,6 +189,7 @@ Rule* ruleFor(std::vector<Rule>& rules, const seccomp_notif& req, const std::str
         ++rule.given;
         if (call == "write" && rule.passes >= 0
             && req.data.args[2] == static_cast<std::uint64_t>(rule.passes)) {
+            ++rule.through;
             continue;
         }
         return &rule;
@@ -191,9 +198,9 @@ Rule* ruleFor(std::vector<Rule>& rules, const seccomp_notif& req, const std::str
 }
 
 // Decides a call the filter handed over: the rule's first write in part, then
-// its failures, then the rest through.
-void answer(std::vector<Rule>& rules, int pidfd, int listener, const seccomp_notif& req,
-            seccomp_notif_resp& resp)
+// its failures, then the rest through; with injectNothing, every call through.
+void answer(std::vector<Rule>& rules, bool injectNothing, int pidfd, int listener,
+            const seccomp_notif& req, seccomp_notif_resp& resp)
 {
     const std::string call = callName(req);
     Rule* rule = ruleFor(rules, req, call);
@@ -201,13 +208,17 @@ void answer(std::vector<Rule>& rules, int pidfd, int listener, const seccomp_not
     if (rule == nullptr) {
         return;
     }
-    long n = rule->applied;
+    if (injectNothing) {
+        ++rule->through;
+        return;
+    }
+    long n = rule->changed;
     if (rule->shortBytes >= 0) {
         if (n == 0 && call == "write") {
-            ++rule->applied;
             const long written =
                 writeInPart(pidfd, req, static_cast<std::uint64_t>(rule->shortBytes));
             if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_ID_VALID, &req.id) == 0) {
+                ++rule->changed;
                 resp.flags = 0;
                 resp.val = written < 0 ? -1 : written;
                 resp.error = written < 0 ? static_cast<int>(written) : 0;
@@ -217,17 +228,19 @@ void answer(std::vector<Rule>& rules, int pidfd, int listener, const seccomp_not
         --n;
     }
     if (rule->times < 0 || n < rule->times) {
-        ++rule->applied;
+        ++rule->changed;
         resp.flags = 0;
         resp.val = 0;
         resp.error = -rule->error;
+    } else {
+        ++rule->through;
     }
 }
 
 // Answers the calls the filter hands over until the program has ended; returns
 // its wait status. (The listener is this process's only tie to the filter, so
 // it speaks to it with the kernel's own requests.)
-int supervise(pid_t child, int listener, std::vector<Rule>& rules)
+int supervise(pid_t child, int listener, std::vector<Rule>& rules, bool injectNothing)
 {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     for (bool running = pidfd >= 0; running;) {
@@ -241,7 +254,7 @@ int supervise(pid_t child, int listener, std::vector<Rule>& rules)
             if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &req) == 0) {
                 seccomp_notif_resp resp{};
                 resp.id = req.id;
-                answer(rules, pidfd, listener, req, resp);
+                answer(rules, injectNothing, pidfd, listener, req, resp);
                 ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &resp);  // fails if the call is gone
             }
         }
@@ -345,7 +358,8 @@ void writeReport(const char* path, const std::vector<Rule>& rules)
     }
     if (std::FILE* report = std::fopen(path, "w")) {
         for (const Rule& rule : rules) {
-            std::fprintf(report, "%s %ld\n", rule.text.c_str(), rule.given);
+            std::fprintf(report, "%s given=%ld changed=%ld through=%ld\n", rule.text.c_str(),
+                         rule.given, rule.changed, rule.through);
         }
         std::fclose(report);
     }
@@ -357,9 +371,17 @@ int main(int argc, char** argv)
 {
     int i = 1;
     const char* reportPath = nullptr;
-    if (i + 1 < argc && std::strcmp(argv[i], "--report") == 0) {
-        reportPath = argv[i + 1];
-        i += 2;
+    bool injectNothing = false;
+    for (bool options = true; options && i < argc;) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--report") == 0) {
+            reportPath = argv[i + 1];
+            i += 2;
+        } else if (std::strcmp(argv[i], "--inject-nothing") == 0) {
+            injectNothing = true;
+            ++i;
+        } else {
+            options = false;
+        }
     }
     std::vector<Rule> rules;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
@@ -371,10 +393,9 @@ int main(int argc, char** argv)
         rules.push_back(rule);
     }
     if (i + 1 >= argc) {
-        std::fputs(
-            "usage: fault [--report FILE] CALL:FD:ERRNO[:passes=BYTES][:times=N][:short=BYTES]"
-            "... -- PROGRAM [ARG...]\n",
-            stderr);
+        std::fputs("usage: fault [--report FILE] [--inject-nothing]"
+                   " CALL:FD:ERRNO[:passes=BYTES][:times=N][:short=BYTES]... -- PROGRAM [ARG...]\n",
+                   stderr);
         return 2;
     }
     int sockets[2];
@@ -399,7 +420,7 @@ int main(int argc, char** argv)
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     } else {
-        status = supervise(child, listener, rules);
+        status = supervise(child, listener, rules, injectNothing);
         writeReport(reportPath, rules);
     }
     endAs(status);

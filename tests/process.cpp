@@ -74,17 +74,23 @@ bool faultsRefused(const Result& r)
     return r.exited && r.status == faultsRefusedStatus && r.err.rfind("fault: ", 0) == 0;
 }
 
-::testing::AssertionResult faultsApplied(const Result& r, std::size_t faults)
+::testing::AssertionResult faultsApplied(const Result& r, const std::vector<long>& changed)
 {
-    if (r.faultCalls.size() != faults) {
-        return ::testing::AssertionFailure() << "the fault helper reported " << r.faultCalls.size()
-                                             << " of " << faults << " faults";
+    if (r.faultCounts.size() != changed.size()) {
+        return ::testing::AssertionFailure() << "the fault helper reported " << r.faultCounts.size()
+                                             << " of " << changed.size() << " faults";
     }
-    for (std::size_t i = 0; i < faults; ++i) {
-        if (r.faultCalls[i] < 1) {
-            return ::testing::AssertionFailure()
-                   << "the fault helper gave fault " << i + 1 << " none of the program's calls";
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        const FaultCounts& c = r.faultCounts[i];
+        if (c.given >= 1 && c.changed == changed[i] && (changed[i] != 0 || c.through == c.given)) {
+            continue;
         }
+        return ::testing::AssertionFailure()
+               << "fault " << i + 1 << " (" << c.rule << ") was given " << c.given
+               << " of the program's calls, changed " << c.changed << " and let through "
+               << c.through << "; expected at least one given and "
+               << (changed[i] == 0 ? "none changed, every one let through"
+                                   : std::to_string(changed[i]) + " changed");
     }
     return ::testing::AssertionSuccess();
 }

@@ -106,6 +106,16 @@ struct Fault {
     long shortBytes = -1;  // the bytes of the first write carried out; -1: none in part
 };
 
+// What the fault helper did with one fault's calls: how many of the child's
+// calls it was given, how many of those it changed (failed, carried out in
+// part, or answered 0 without carrying out) and how many it let through.
+struct FaultCounts {
+    std::string rule;
+    long given = 0;
+    long changed = 0;
+    long through = 0;
+};
+
 struct Options {
     std::string exe = programs::zeroes;
     // Built for the target machine, so started under the emulator where the
@@ -118,6 +128,9 @@ struct Options {
     Err err = Err::Pipe;
     bool ignoreSigpipe = false;
     std::vector<Fault> faults;
+    // The fault helper lets every call through, counting them still: faults
+    // that never happen.
+    bool injectNothing = false;
     std::chrono::milliseconds deadline = std::chrono::seconds(10);
 };
 
@@ -138,9 +151,9 @@ struct Result {
     std::string out;
     std::string err;
     std::string leftOnStdin;  // what the child left unread of a PendingPipe
-    // For each of Options::faults, how many of the child's calls the fault
-    // helper gave it, as the helper reports; empty if it reported nothing.
-    std::vector<long> faultCalls;
+    // For each of Options::faults, what the fault helper did with the child's
+    // calls, as it reports; empty if it reported nothing.
+    std::vector<FaultCounts> faultCounts;
 };
 
 std::ostream& operator<<(std::ostream& os, const Result& r);
@@ -150,8 +163,9 @@ std::ostream& operator<<(std::ostream& os, const Result& r);
 bool faultsRefused(const Result& r);
 
 // Whether the fault helper gave each fault of the run at least one of the
-// child's calls, so that the run shows what the faults did.
-::testing::AssertionResult faultsApplied(const Result& r, std::size_t faults);
+// child's calls and changed as many of them as changed says, a count for each
+// fault; one that must change none must have let every one through.
+::testing::AssertionResult faultsApplied(const Result& r, const std::vector<long>& changed);
 
 extern const std::string pendingInput;
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -158,6 +159,9 @@ Command command(const Options& o, const fs::path& faultReport)
     std::vector<std::string> line;
     if (!o.faults.empty()) {
         line.insert(line.end(), {programs::fault, "--report", faultReport.string()});
+        if (o.injectNothing) {
+            line.emplace_back("--inject-nothing");
+        }
         for (const Fault& f : o.faults) {
             line.push_back(f.rule());
         }
@@ -404,6 +408,23 @@ void readBack(Streams& s, const Options& o, Result& r)
     }
 }
 
+// A line of the fault helper's report, "RULE given=N changed=N through=N";
+// false if it is not one.
+bool faultCounts(const std::string& line, FaultCounts& c)
+{
+    std::istringstream fields(line);
+    fields >> c.rule;
+    const auto count = [&fields](const std::string& name, long& n) {
+        std::string field;
+        if (!(fields >> field) || field.rfind(name + "=", 0) != 0) {
+            return false;
+        }
+        n = std::stol(field.substr(name.size() + 1));
+        return true;
+    };
+    return count("given", c.given) && count("changed", c.changed) && count("through", c.through);
+}
+
 }  // namespace
 
 Result Child::wait()
@@ -415,10 +436,11 @@ Result Child::wait()
     r.status = r.exited ? WEXITSTATUS(wstatus) : -1;
     r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
     readBack(running_->streams, options_, r);
-    // One line a fault, "RULE CALLS".
     std::ifstream report(running_->scratch.path() / "faults");
     for (std::string line; std::getline(report, line);) {
-        r.faultCalls.push_back(std::stol(line.substr(line.rfind(' ') + 1)));
+        if (FaultCounts c; faultCounts(line, c)) {
+            r.faultCounts.push_back(c);
+        }
     }
     return r;
 }

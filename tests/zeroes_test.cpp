@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -285,6 +287,8 @@ TEST(WriteFailure, StdoutAndStderrClosedExitsOneWithoutCrashing)
 struct FaultCase {
     const char* name;
     std::vector<Fault> faults;
+    // How many of the program's calls each fault changes; 0: it lets every one through.
+    std::vector<long> changes;
     Expected expected;
 };
 
@@ -296,50 +300,100 @@ Fault diagnosticInOneWrite(int err)
 
 class InjectedFault : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(InjectedFault, EndsAsTheCallerMustSeeIt)
+// Runs the program with c's faults, under a fault helper that injects them or,
+// with injectNothing, lets every call through; empty if there is no helper.
+std::optional<Result> runWithFaults(const FaultCase& c, bool injectNothing)
 {
-    const FaultCase& c = GetParam();
     if (programs::fault.empty() || !fs::exists(programs::fault)) {
-        GTEST_SKIP() << "no fault helper: it needs libseccomp (Debian: libseccomp-dev)";
+        return std::nullopt;
     }
     Options o;
     o.faults = c.faults;
-    const Result r = run(o);
-    if (faultsRefused(r)) {
-        GTEST_SKIP() << r.err;
+    o.injectNothing = injectNothing;
+    return run(o);
+}
+
+const char* const noHelper = "no fault helper: it needs libseccomp (Debian: libseccomp-dev)";
+
+// The run ended as c expects, and each fault changed the calls it must.
+::testing::AssertionResult endedAsFaulted(const FaultCase& c, const Result& r)
+{
+    const ::testing::AssertionResult end = ended(r, c.expected);
+    const ::testing::AssertionResult applied = faultsApplied(r, c.changes);
+    if (end && applied) {
+        return ::testing::AssertionSuccess();
     }
-    EXPECT_TRUE(ended(r, c.expected));
-    EXPECT_TRUE(faultsApplied(r, c.faults.size()));
+    return ::testing::AssertionFailure()
+           << (end ? "" : end.message()) << (end || applied ? "" : "; ")
+           << (applied ? "" : applied.message());
+}
+
+TEST_P(InjectedFault, EndsAsTheCallerMustSeeIt)
+{
+    const std::optional<Result> r = runWithFaults(GetParam(), false);
+    if (!r) {
+        GTEST_SKIP() << noHelper;
+    }
+    if (faultsRefused(*r)) {
+        GTEST_SKIP() << r->err;
+    }
+    EXPECT_TRUE(endedAsFaulted(GetParam(), *r));
 }
 
 const std::vector<FaultCase> faultCases = {
-    {"WriteEio", {Fault::write(1, EIO)}, failure(EIO)},
-    {"WriteEnospc", {Fault::write(1, ENOSPC)}, failure(ENOSPC)},
-    {"WriteEdquot", {Fault::write(1, EDQUOT)}, failure(EDQUOT)},
+    {"WriteEio", {Fault::write(1, EIO)}, {1}, failure(EIO)},
+    {"WriteEnospc", {Fault::write(1, ENOSPC)}, {1}, failure(ENOSPC)},
+    {"WriteEdquot", {Fault::write(1, EDQUOT)}, {1}, failure(EDQUOT)},
     // An interrupted write is a failure, not a success and not a loop.
-    {"WriteEintrOnce", {Fault::write(1, EINTR).onlyFirst(1)}, failure(EINTR)},
-    {"WriteEintrAlways", {Fault::write(1, EINTR)}, failure(EINTR)},
+    {"WriteEintrOnce", {Fault::write(1, EINTR).onlyFirst(1)}, {1}, failure(EINTR)},
+    {"WriteEintrAlways", {Fault::write(1, EINTR)}, {1}, failure(EINTR)},
     // A short write is finished; an error after it is a failure.
-    {"ShortWriteThenSuccess", {Fault::shortWrite(1, 4)}, success()},
+    {"ShortWriteThenSuccess", {Fault::shortWrite(1, 4)}, {1}, success()},
     {"ShortWriteThenEio",
      {Fault::shortWrite(1, 4).thenFailing(EIO)},
+     {2},
      failure(EIO, report.substr(0, 4))},
     // The failed close leaves descriptor 1 open, so anything written after it would show.
-    {"CloseEio", {Fault::close(1, EIO)}, failure(EIO, report)},
-    {"CloseEnospc", {Fault::close(1, ENOSPC)}, failure(ENOSPC, report)},
-    {"CloseEdquot", {Fault::close(1, EDQUOT)}, failure(EDQUOT, report)},
-    {"CloseEintr", {Fault::close(1, EINTR)}, failure(EINTR, report)},
+    {"CloseEio", {Fault::close(1, EIO)}, {1}, failure(EIO, report)},
+    {"CloseEnospc", {Fault::close(1, ENOSPC)}, {1}, failure(ENOSPC, report)},
+    {"CloseEdquot", {Fault::close(1, EDQUOT)}, {1}, failure(EDQUOT, report)},
+    {"CloseEintr", {Fault::close(1, EINTR)}, {1}, failure(EINTR, report)},
     // A close that succeeds without closing: nothing may follow the report.
-    {"NothingWrittenAfterClose", {Fault::close(1, 0)}, success()},
-    {"ReportInOneWrite", {Fault::write(1, EIO).passingWritesOf(report.size())}, success()},
+    {"NothingWrittenAfterClose", {Fault::close(1, 0)}, {1}, success()},
+    {"ReportInOneWrite", {Fault::write(1, EIO).passingWritesOf(report.size())}, {0}, success()},
     {"DiagnosticInOneWrite",
      {Fault::write(1, ENOSPC), diagnosticInOneWrite(ENOSPC)},
+     {1, 0},
      failure(ENOSPC)},
     {"CloseDiagnosticInOneWrite",
      {Fault::close(1, EDQUOT), diagnosticInOneWrite(EDQUOT)},
+     {1, 0},
      failure(EDQUOT, report)},
 };
 INSTANTIATE_TEST_SUITE_P(Report, InjectedFault, ::testing::ValuesIn(faultCases), byName);
+
+// The checks above see a fault that never happens: under a helper that lets
+// every call through, still counting them, every case fails but those whose
+// faults change none of the program's calls.
+TEST(InjectedFault, ChecksFailWhenNothingIsInjected)
+{
+    for (const FaultCase& c : faultCases) {
+        const std::optional<Result> r = runWithFaults(c, true);
+        if (!r) {
+            GTEST_SKIP() << noHelper;
+        }
+        if (faultsRefused(*r)) {
+            GTEST_SKIP() << r->err;
+        }
+        const bool changesNone =
+            std::all_of(c.changes.begin(), c.changes.end(), [](long n) { return n == 0; });
+        if (changesNone) {
+            EXPECT_TRUE(endedAsFaulted(c, *r)) << c.name << ", with nothing injected";
+        } else {
+            EXPECT_FALSE(endedAsFaulted(c, *r)) << c.name << " passes with nothing injected";
+        }
+    }
+}
 #endif
 
 // An unoptimised build of the same source runs under a debugger, which changes
@@ -445,15 +499,32 @@ INSTANTIATE_TEST_SUITE_P(Table, Scan, ::testing::ValuesIn(tables), byName);
 
 #ifndef _WIN32
 // The failure path needs no memory: once the write to a full device has failed,
-// every allocation fails, as when memory has run out, and the run still ends
-// in status 1 with the one line.
-TEST(FailurePath, HoldsWhenNoMemoryIsLeft)
+// every allocation fails, as when memory has run out, none may be asked for,
+// and the run still ends in status 1 with the one line, which names a reason
+// only where there is one.
+
+struct FailurePathCase {
+    const char* name;
+    const char* atFailure;  // debugger commands at the failure branch
+    Expected expected;
+};
+
+class FailurePath : public ::testing::TestWithParam<FailurePathCase> {};
+
+// The number after "name=" on the debugger's output, or -1 if it printed none.
+int printed(const std::string& debuggerOut, const std::string& name)
+{
+    const auto at = debuggerOut.find(name + "=");
+    return at == std::string::npos ? -1 : std::stoi(debuggerOut.substr(at + name.size() + 1));
+}
+
+TEST_P(FailurePath, HoldsWhenNoMemoryIsLeft)
 {
     ASSERT_TRUE(fs::exists(programs::gdb)) << "gdb not found (Debian package gdb)";
     const int failureBranch = sourceLine("if (failed)");
     ASSERT_GT(failureBranch, 0) << "no failure branch in " << programs::source;
 
-    std::string commands = "delete\nset $refused = 0\n";
+    std::string commands = std::string("delete\n") + GetParam().atFailure + "set $refused = 0\n";
     for (const char* allocator : {"malloc", "calloc", "realloc"}) {
         commands += std::string("break ") + allocator + R"(
 commands
@@ -468,8 +539,19 @@ end
     const Debugged d = debug(programs::zeroesUnoptimised,
                              "main.cpp:" + std::to_string(failureBranch), commands, Out::DevFull);
     ASSERT_TRUE(d.debugger.exited && d.debugger.status == 0) << "gdb: " << d.debugger;
-    EXPECT_TRUE(ended(d.program, failure(ENOSPC))) << d.debugger.out;
+    EXPECT_TRUE(ended(d.program, GetParam().expected)) << d.debugger.out;
+    EXPECT_EQ(printed(d.debugger.out, "refused"), 0)
+        << "allocations refused on the failure path; gdb: " << d.debugger.out;
 }
+
+const FailurePathCase failurePaths[] = {
+    {"WriteFailed", "", failure(ENOSPC)},
+    // With errno 0 the line names no reason, which strerror would give as "Success".
+    {"NoSystemError",
+     "set var *(int *) __errno_location() = 0\n",
+     {1, "", "zeroes: write error" + lineEnd}},
+};
+INSTANTIATE_TEST_SUITE_P(OnFullDevice, FailurePath, ::testing::ValuesIn(failurePaths), byName);
 #endif
 
 }  // namespace
