@@ -6,6 +6,7 @@
 //
 //   fault [--report FILE] [--inject-nothing] RULE... -- PROGRAM [ARG...]
 //   RULE is CALL:FD:ERRNO[:passes=BYTES][:times=N][:short=BYTES]
+// (the options as fault.hpp's faultOptions lists them, for the tests too).
 //
 // CALL is write or close; ERRNO 0 makes the call return 0 without being
 // carried out. A write rule covers writev too, so that no write gets past it.
@@ -54,40 +55,39 @@
 
 namespace {
 
-struct Rule {
-    std::string text;    // as given, for the report
-    bool write = false;  // write and writev; otherwise close
-    std::uint64_t fd = 0;
-    int error = 0;
-    long passes = -1;      // a write of exactly this many bytes goes through
-    long times = -1;       // how many matching calls fail; -1: every one
-    long shortBytes = -1;  // the first matching write carries out only this many bytes
-    long given = 0;        // calls the rule was given
-    long changed = 0;      // of those, calls it failed, carried out in part or answered 0
-    long through = 0;      // of those, calls it let through
+using zeroes_test::faultCall;
+using zeroes_test::FaultOption;
+using zeroes_test::faultOptions;
+
+struct Rule : zeroes_test::FaultRule {
+    std::string text;  // as given, for the report
+    long given = 0;    // calls the rule was given
+    long changed = 0;  // of those, calls it failed, carried out in part or answered 0
+    long through = 0;  // of those, calls it let through
 };
 
 const std::vector<const char*>& callsOf(const Rule& rule)
 {
     static const std::vector<const char*> writes{"write", "writev"};
     static const std::vector<const char*> closes{"close"};
-    return rule.write ? writes : closes;
+    return rule.isWrite ? writes : closes;
 }
 
 bool parse(const char* text, Rule& rule)
 {
     char name[16] = {};
-    unsigned fd = 0;
+    int fd = 0;
     int error = 0;
     int used = 0;
-    if (std::sscanf(text, "%15[a-z]:%u:%d%n", name, &fd, &error, &used) != 3 || error < 0) {
+    if (std::sscanf(text, "%15[a-z]:%d:%d%n", name, &fd, &error, &used) != 3 || fd < 0
+        || error < 0) {
         return false;
     }
-    if (std::strcmp(name, "write") != 0 && std::strcmp(name, "close") != 0) {
+    rule.isWrite = std::strcmp(name, faultCall(true)) == 0;
+    if (!rule.isWrite && std::strcmp(name, faultCall(false)) != 0) {
         return false;
     }
     rule.text = text;
-    rule.write = name[0] == 'w';
     rule.fd = fd;
     rule.error = error;
     for (const char* option = text + used; *option != '\0';) {
@@ -97,15 +97,16 @@ bool parse(const char* text, Rule& rule)
         if (std::sscanf(option, ":%15[a-z]=%ld%n", key, &value, &length) != 2 || value < 0) {
             return false;
         }
-        if (std::strcmp(key, "passes") == 0 && rule.write) {
-            rule.passes = value;
-        } else if (std::strcmp(key, "times") == 0) {
-            rule.times = value;
-        } else if (std::strcmp(key, "short") == 0 && rule.write) {
-            rule.shortBytes = value;
-        } else {
+        const FaultOption* known = nullptr;
+        for (const FaultOption& o : faultOptions) {
+            if (std::strcmp(o.name, key) == 0 && (rule.isWrite || !o.writeOnly)) {
+                known = &o;
+            }
+        }
+        if (known == nullptr) {
             return false;
         }
+        rule.*known->field = value;
         option += length;
     }
     return true;
@@ -129,7 +130,7 @@ scmp_filter_ctx filterFor(const std::vector<Rule>& rules)
     }
 #endif
     for (const Rule& rule : rules) {
-        const scmp_arg_cmp onTheRulesFd{0, SCMP_CMP_EQ, rule.fd, 0};
+        const scmp_arg_cmp onTheRulesFd{0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(rule.fd), 0};
         for (const char* call : callsOf(rule)) {
             const int rc = seccomp_rule_add_array(
                 ctx, SCMP_ACT_NOTIFY, seccomp_syscall_resolve_name(call), 1, &onTheRulesFd);
@@ -183,7 +184,7 @@ Rule* ruleFor(std::vector<Rule>& rules, const seccomp_notif& req, const std::str
     for (Rule& rule : rules) {
         const auto& calls = callsOf(rule);
         if (std::find(calls.begin(), calls.end(), call) == calls.end()
-            || req.data.args[0] != rule.fd) {
+            || req.data.args[0] != static_cast<std::uint64_t>(rule.fd)) {
             continue;
         }
         ++rule.given;
@@ -393,9 +394,11 @@ int main(int argc, char** argv)
         rules.push_back(rule);
     }
     if (i + 1 >= argc) {
-        std::fputs("usage: fault [--report FILE] [--inject-nothing]"
-                   " CALL:FD:ERRNO[:passes=BYTES][:times=N][:short=BYTES]... -- PROGRAM [ARG...]\n",
-                   stderr);
+        std::fputs("usage: fault [--report FILE] [--inject-nothing] CALL:FD:ERRNO", stderr);
+        for (const FaultOption& o : faultOptions) {
+            std::fprintf(stderr, "[:%s=%s]", o.name, o.value);
+        }
+        std::fputs("... -- PROGRAM [ARG...]\n", stderr);
         return 2;
     }
     int sockets[2];

@@ -35,16 +35,13 @@ TempDir::~TempDir()
 
 std::string Fault::rule() const
 {
-    std::string r = std::string(isWrite ? "write" : "close") + ":" + std::to_string(fd) + ":"
-                    + std::to_string(error);
-    const auto option = [&r](const char* name, long value) {
-        if (value >= 0) {
-            r += std::string(":") + name + "=" + std::to_string(value);
+    std::string r =
+        std::string(faultCall(isWrite)) + ":" + std::to_string(fd) + ":" + std::to_string(error);
+    for (const FaultOption& o : faultOptions) {
+        if (this->*o.field >= 0) {
+            r += std::string(":") + o.name + "=" + std::to_string(this->*o.field);
         }
-    };
-    option("passes", passes);
-    option("times", times);
-    option("short", shortBytes);
+    }
     return r;
 }
 

@@ -2,6 +2,7 @@
 // chooses, and collects what they wrote and how they ended.
 #pragma once
 
+#include "fault.hpp"
 #include "programs.hpp"
 
 #include <gtest/gtest.h>
@@ -57,18 +58,17 @@ enum class Err { Pipe, Closed };
 
 // A system call of the child's that fails, made so by a seccomp filter that the
 // fault helper (fault.cpp) installs before it starts the program. The helper
-// runs on the build machine, in front of the emulator where there is one. The
-// fields have the names of the helper's rule options.
-struct Fault {
+// runs on the build machine, in front of the emulator where there is one.
+struct Fault : FaultRule {
     // Every write (and writev) to fd fails with error; 0 makes it return 0.
-    static Fault write(int fd, int error) { return {true, fd, error}; }
+    static Fault write(int fd, int error) { return {{true, fd, error}}; }
     // Every close of fd fails with error; 0 makes it return 0 without closing.
-    static Fault close(int fd, int error) { return {false, fd, error}; }
+    static Fault close(int fd, int error) { return {{false, fd, error}}; }
     // The first write to fd is carried out in part, its first bytes only; the
     // rest go through.
     static Fault shortWrite(int fd, std::size_t bytes)
     {
-        Fault f{true, fd, 0};
+        Fault f = write(fd, 0);
         f.shortBytes = static_cast<long>(bytes);
         f.times = 0;
         return f;
@@ -97,13 +97,6 @@ struct Fault {
     }
     // The rule as the fault helper reads it.
     std::string rule() const;
-
-    bool isWrite = true;  // write and writev; otherwise close
-    int fd = 1;
-    int error = 0;         // the errno the call fails with; 0 makes it return 0
-    long passes = -1;      // a write of exactly this many bytes goes through; -1: none
-    long times = -1;       // how many calls fail; -1: every one
-    long shortBytes = -1;  // the bytes of the first write carried out; -1: none in part
 };
 
 // What the fault helper did with one fault's calls: how many of the child's

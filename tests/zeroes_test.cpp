@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace zeroes_test;
 
-const std::string report = "zeroes = 0";
+using programs::report;
 
 #ifdef _WIN32
 // Standard error is in text mode, which ends a line the platform's way.
@@ -74,7 +74,7 @@ Expected failure(int err, const std::string& out = "")
 // Names each case of a table after its name field.
 const auto byName = [](const auto& param) { return std::string(param.param.name); };
 
-// What callers read: the ten bytes, nothing else, and success.
+// What callers read: the report's bytes, nothing else, and success.
 
 struct DestinationCase {
     const char* name;
@@ -445,7 +445,7 @@ TEST_P(Scan, CountsZeroesWrittenIntoTheTable)
     ASSERT_TRUE(fs::exists(programs::gdb)) << "gdb not found (Debian package gdb)";
     const int scanStart = sourceLine("for (");
     const int comparison = sourceLine("== 0)");
-    const int reportLine = sourceLine("<< \"zeroes = \"");
+    const int reportLine = sourceLine("<< \"" + programs::reportLabel + "\"");
     ASSERT_GT(scanStart, 0) << "no loop in " << programs::source;
     ASSERT_GT(comparison, scanStart) << "no comparison with zero in " << programs::source;
     ASSERT_GT(reportLine, comparison) << "no report in " << programs::source;
@@ -480,7 +480,7 @@ printf "comparisons=%d\n", $comparisons
         << d.debugger.out;
     EXPECT_NE(d.debugger.out.find("comparisons=24\n"), std::string::npos) << d.debugger.out;
     if (d.capturesProgramOutput) {
-        EXPECT_TRUE(ended(d.program, {0, "zeroes = " + count, ""}));
+        EXPECT_TRUE(ended(d.program, {0, programs::reportLabel + count, ""}));
     } else {
         // winedbg gives the program no standard output of ours (it has none,
         // so it ends in status 1); it must still run to its end.
