@@ -14,9 +14,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +27,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -72,6 +73,16 @@ bool runOnce(Command& c, const posix_spawn_file_actions_t* actions)
     const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
     c.micros.push_back(took.count());
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// ROUNDS, or 0 if it is not a number from 1 to INT_MAX.
+int roundsOf(const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    const bool number = end != text && *end == '\0' && errno == 0;
+    return number && n > 0 && n <= INT_MAX ? static_cast<int>(n) : 0;
 }
 
 double median(std::vector<double> v)
@@ -148,7 +159,7 @@ int main(int argc, char** argv)
             "usage: measure ROUNDS LABEL [NAME=VALUE...] PROGRAM [ARG...] [-- LABEL ...]...\n");
         return 2;
     }
-    const int rounds = std::atoi(argv[1]);
+    const int rounds = roundsOf(argv[1]);
     std::vector<Command> commands = parse(argc, argv);
     if (rounds < 1 || commands.empty()) {
         std::fprintf(stderr, "measure: nothing to measure\n");

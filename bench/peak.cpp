@@ -25,10 +25,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -65,13 +65,16 @@ long peakAtExit(char** argv)
         }
         sig = 0;
         if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-            const std::string path = "/proc/" + std::to_string(pid) + "/status";
-            if (std::FILE* f = std::fopen(path.c_str(), "r")) {
-                char line[256];
-                while (std::fgets(line, sizeof line, f) != nullptr
-                       && std::sscanf(line, "VmHWM: %ld kB", &kib) != 1) {
+            std::ifstream proc("/proc/" + std::to_string(pid) + "/status");
+            std::string line;
+            while (std::getline(proc, line)) {
+                std::istringstream fields(line);
+                std::string name;
+                long value = 0;
+                if (fields >> name >> value && name == "VmHWM:") {
+                    kib = value;
+                    break;
                 }
-                std::fclose(f);
             }
         } else if (WSTOPSIG(status) != SIGTRAP) {
             sig = WSTOPSIG(status);

@@ -59,6 +59,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -196,10 +197,9 @@ bool isCode(const std::string& output)
            || output == "__libc_freeres_fn";
 }
 
-// Marks what the traces show of each section; returns the code sections in
-// the order they first ran.
-std::vector<Section*> applyTraces(std::vector<Section>& sections, const char* codeTrace,
-                                  const char* dataTrace)
+// Marks the code the native run executed and the bytes it wrote; returns the
+// code sections in the order they first ran.
+std::vector<Section*> applyNativeTrace(std::vector<Section>& sections, const char* codeTrace)
 {
     std::vector<Section*> code;
     const std::vector<Access> native = readTrace(codeTrace);
@@ -223,6 +223,15 @@ std::vector<Section*> applyTraces(std::vector<Section>& sections, const char* co
             }
         }
     }
+    return code;
+}
+
+// Marks what the traces show of each section; returns the code sections in
+// the order they first ran.
+std::vector<Section*> applyTraces(std::vector<Section>& sections, const char* codeTrace,
+                                  const char* dataTrace)
+{
+    std::vector<Section*> code = applyNativeTrace(sections, codeTrace);
     const std::vector<Access> data = readTrace(dataTrace);
     for (std::size_t i = 0; i < data.size(); ++i) {
         Section* s = find(sections, data[i].address);
@@ -664,9 +673,9 @@ bool writeScript(const char* templatePath, const char* scriptPath,
     for (const Section& s : sections) {
         names.insert(s.name);
     }
-    char offset[16];
-    std::snprintf(offset, sizeof offset, "0x%llx", static_cast<unsigned long long>(start));
-    const std::map<std::string, std::string> marks{{"DATA_START", offset},
+    std::ostringstream offset;
+    offset << "0x" << std::hex << start;
+    const std::map<std::string, std::string> marks{{"DATA_START", offset.str()},
                                                    {"VARIANT_DATA", variantData}};
     static const std::regex condition(R"(^@IF (\S+)@$)");
     bool keeping = true;
@@ -683,7 +692,7 @@ bool writeScript(const char* templatePath, const char* scriptPath,
         }
         for (const auto& [name, value] : marks) {
             const std::string marker = '@' + name + '@';
-            for (std::size_t at; (at = text.find(marker)) != std::string::npos;) {
+            for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker)) {
                 text.replace(at, marker.size(), value);
             }
         }
@@ -720,9 +729,7 @@ void printOrder(const std::vector<Section>& sections, const Order& o)
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (argc != 8) {
         std::fputs("usage: first_touch MAP CODE_TRACE DATA_TRACE DISPATCH LEVELS TEMPLATE SCRIPT\n",
@@ -751,4 +758,17 @@ int main(int argc, char** argv)
     }
     printOrder(sections, o);
     return 0;
+}
+
+}  // namespace
+
+// What the tool throws ends it with its message and a failure, not an abort.
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "first_touch: %s\n", e.what());
+        return 1;
+    }
 }

@@ -54,7 +54,6 @@ std::string readMemory(pid_t pid, std::uint64_t from, std::uint64_t to)
 {
     std::string bytes(to - from, '\0');
     iovec local{bytes.data(), bytes.size()};
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): an address in the traced program
     iovec remote{reinterpret_cast<void*>(from), bytes.size()};
     const ssize_t n = ::process_vm_readv(pid, &local, 1, &remote, 1, 0);
     bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -99,7 +98,7 @@ void printWrites(pid_t pid, const std::vector<std::pair<std::uint64_t, std::uint
             while (end < size && after[end] != before[i][end]) {
                 ++end;
             }
-            std::printf(" S %llx,%zu\n", static_cast<unsigned long long>(segments[i].first + at),
+            std::printf(" S %llx,%zu\n", static_cast<unsigned long long>(segments[i].first) + at,
                         end - at);
             at = end;
         }
@@ -143,6 +142,7 @@ int main(int argc, char** argv)
     }
     const auto segments = writableSegments(argv[1]);
     std::vector<std::string> before;
+    before.reserve(segments.size());
     for (const auto& [from, to] : segments) {
         before.push_back(readMemory(pid, from, to));
     }

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -83,9 +83,12 @@ std::string freePort()
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int size = sizeof addr;
-    ::bind(sock, reinterpret_cast<sockaddr*>(&addr), size);
-    ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &size);
+    const bool bound = ::bind(sock, reinterpret_cast<sockaddr*>(&addr), size) == 0
+                       && ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &size) == 0;
     ::closesocket(sock);
+    if (!bound) {
+        throw std::runtime_error("debug: no free TCP port");
+    }
     return std::to_string(ntohs(addr.sin_port));
 }
 
@@ -111,18 +114,18 @@ Debugged debug(const std::string& program, const std::string& stopAt, const std:
 
     std::string windowsPath = "Z:" + program;
     std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
-    Options o = hostProgram("C:\\windows\\system32\\winedbg.exe",
+    Options o = hostProgram(R"(C:\windows\system32\winedbg.exe)",
                             {"--gdb", "--no-start", "--port", port, windowsPath});
     o.in = In::DevNull;
     o.deadline = std::chrono::seconds(60);
     Child stub(std::move(o));
 
     // The debugger attaches once the stub listens (state 0A in /proc/net/tcp).
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(std::stoul(port)));
+    std::ostringstream hex;
+    hex << std::uppercase << std::hex << std::setw(4) << std::setfill('0') << std::stoul(port);
     // Wine cannot wait for a program of the build machine, so its shell says
     // when gdb has ended by the status file it renames into place.
-    const std::string shell = "until grep -q ':" + std::string(hex)
+    const std::string shell = "until grep -q ':" + hex.str()
                               + " 00000000:0000 0A' /proc/net/tcp; do sleep 0.05; done; "
                               + programs::gdb + " -batch -nx -x " + unixDir + "/commands.gdb "
                               + program + " >" + unixDir + "/gdb.out 2>&1; echo $? >" + unixDir

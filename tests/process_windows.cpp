@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -88,7 +89,7 @@ public:
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     ~Handle() { reset(); }
-    HANDLE get() const { return h_; }
+    [[nodiscard]] HANDLE get() const { return h_; }
     explicit operator bool() const { return h_ != nullptr; }
     void reset()
     {
@@ -135,10 +136,11 @@ Handle openFile(const std::wstring& path, DWORD access, DWORD disposition, DWORD
 std::string readAll(HANDLE h)
 {
     std::string text;
-    char chunk[4096];
+    std::array<char, 4096> chunk{};
     DWORD n = 0;
-    while (::ReadFile(h, chunk, sizeof chunk, &n, nullptr) != 0 && n > 0) {
-        text.append(chunk, n);
+    while (::ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &n, nullptr) != 0
+           && n > 0) {
+        text.append(chunk.data(), n);
     }
     return text;
 }
@@ -164,8 +166,8 @@ private:
 // and the process once started.
 struct Running {
     explicit Running(const Options& o);
-    void setIn(In in);
-    void setOut(Out out);
+    void setIn(In how);
+    void setOut(Out how);
 
     HANDLE in = nullptr, out = nullptr, err = nullptr;  // what the child is given
     Pipe inPipe, outPipe, errPipe;

@@ -9,10 +9,9 @@
 
 namespace {
 
-volatile int frames = 0;  // keeps the compiler from folding the frames into one
-
 void descend(int depth)
 {
+    static volatile int frames = 0;  // keeps the compiler from folding the frames into one
     if (depth == 0) {
         throw std::runtime_error("from the deepest frame");
     }
