@@ -19,7 +19,8 @@
 // how many of the program's calls the rule was given, how many of those it
 // changed (failed, carried out in part, or answered 0 without carrying out)
 // and how many it let through (to later rules, or to the kernel), so that a
-// caller can tell a fault that was applied from one that never was.
+// caller can tell a fault that was applied from one that never was. If FILE
+// cannot be written whole, the helper says so and exits 2.
 // --inject-nothing lets every call through and still counts them (none
 // changed): faults that never happen, for the check that the tests notice.
 //
@@ -44,13 +45,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -73,41 +79,55 @@ const std::vector<const char*>& callsOf(const Rule& rule)
     return rule.isWrite ? writes : closes;
 }
 
-bool parse(const char* text, Rule& rule)
+// The number after the separator that text starts with, which it moves past;
+// false unless there is one there, from 0 to max.
+bool number(const char*& text, char separator, long max, long& value)
 {
-    char name[16] = {};
-    int fd = 0;
-    int error = 0;
-    int used = 0;
-    if (std::sscanf(text, "%15[a-z]:%d:%d%n", name, &fd, &error, &used) != 3 || fd < 0
-        || error < 0) {
+    if (*text != separator) {
         return false;
     }
-    rule.isWrite = std::strcmp(name, faultCall(true)) == 0;
-    if (!rule.isWrite && std::strcmp(name, faultCall(false)) != 0) {
+    const char* digits = text + 1;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(digits, &end, 10);
+    if (end == digits || errno != 0 || value < 0 || value > max) {
+        return false;
+    }
+    text = end;
+    return true;
+}
+
+bool parse(const char* text, Rule& rule)
+{
+    const char* at = std::strchr(text, ':');
+    if (at == nullptr) {
+        return false;
+    }
+    const std::string_view name(text, static_cast<std::size_t>(at - text));
+    rule.isWrite = name == faultCall(true);
+    long fd = 0;
+    long error = 0;
+    if ((!rule.isWrite && name != faultCall(false)) || !number(at, ':', INT_MAX, fd)
+        || !number(at, ':', INT_MAX, error)) {
         return false;
     }
     rule.text = text;
-    rule.fd = fd;
-    rule.error = error;
-    for (const char* option = text + used; *option != '\0';) {
-        char key[16] = {};
-        long value = 0;
-        int length = 0;
-        if (std::sscanf(option, ":%15[a-z]=%ld%n", key, &value, &length) != 2 || value < 0) {
+    rule.fd = static_cast<int>(fd);
+    rule.error = static_cast<int>(error);
+    while (*at != '\0') {
+        const char* equals = std::strchr(at, '=');
+        if (*at != ':' || equals == nullptr) {
             return false;
         }
-        const FaultOption* known = nullptr;
-        for (const FaultOption& o : faultOptions) {
-            if (std::strcmp(o.name, key) == 0 && (rule.isWrite || !o.writeOnly)) {
-                known = &o;
-            }
-        }
-        if (known == nullptr) {
+        const std::string_view key(at + 1, static_cast<std::size_t>(equals - at - 1));
+        const auto* known =
+            std::find_if(faultOptions.begin(), faultOptions.end(), [&](const FaultOption& o) {
+                return key == o.name && (rule.isWrite || !o.writeOnly);
+            });
+        at = equals;
+        if (known == faultOptions.end() || !number(at, '=', LONG_MAX, rule.*known->field)) {
             return false;
         }
-        rule.*known->field = value;
-        option += length;
     }
     return true;
 }
@@ -147,10 +167,10 @@ scmp_filter_ctx filterFor(const std::vector<Rule>& rules)
 // The name of a call the filter handed over, in its own architecture's numbering.
 std::string callName(const seccomp_notif& req)
 {
-    char* name = seccomp_syscall_resolve_num_arch(req.data.arch, req.data.nr);
-    std::string result = name != nullptr ? name : "";
-    std::free(name);
-    return result;
+    // libseccomp's copy, which it leaves to free().
+    const std::unique_ptr<char, decltype(&std::free)> name(
+        seccomp_syscall_resolve_num_arch(req.data.arch, req.data.nr), &std::free);
+    return name != nullptr ? name.get() : "";
 }
 
 // Carries out a write of the program's in part: its first bytes, on the
@@ -160,7 +180,6 @@ long writeInPart(int pidfd, const seccomp_notif& req, std::uint64_t bytes)
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, req.data.args[2]));
     std::vector<char> data(size);
     iovec local{data.data(), data.size()};
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): an address in the program's memory
     iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(req.data.args[1])), size};
     if (::process_vm_readv(static_cast<pid_t>(req.pid), &local, 1, &remote, 1, 0)
         != static_cast<ssize_t>(size)) {
@@ -245,8 +264,8 @@ int supervise(pid_t child, int listener, std::vector<Rule>& rules, bool injectNo
 {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     for (bool running = pidfd >= 0; running;) {
-        pollfd fds[] = {{listener, POLLIN, 0}, {pidfd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        std::array<pollfd, 2> fds{{{listener, POLLIN, 0}, {pidfd, POLLIN, 0}}};
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
             running = errno == EINTR;
             continue;
         }
@@ -273,11 +292,13 @@ int supervise(pid_t child, int listener, std::vector<Rule>& rules, bool injectNo
     if (WIFSIGNALED(status)) {
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
-        std::signal(WTERMSIG(status), SIG_DFL);
         sigset_t all;
         sigfillset(&all);
-        ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
-        std::raise(WTERMSIG(status));
+        if (std::signal(WTERMSIG(status), SIG_DFL) == SIG_ERR
+            || ::sigprocmask(SIG_UNBLOCK, &all, nullptr) != 0
+            || std::raise(WTERMSIG(status)) != 0) {
+            std::perror("fault: ending by the program's signal");
+        }
     }
     std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
@@ -286,12 +307,12 @@ bool sendFd(int socket, int fd)
 {
     char byte = 0;
     iovec data{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fd)] = {};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof fd)> control{};
     msghdr msg{};
     msg.msg_iov = &data;
     msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    msg.msg_control = control.data();
+    msg.msg_controllen = control.size();
     cmsghdr* c = CMSG_FIRSTHDR(&msg);
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
@@ -304,12 +325,12 @@ int receiveFd(int socket)
 {
     char byte = 0;
     iovec data{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
     msghdr msg{};
     msg.msg_iov = &data;
     msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    msg.msg_control = control.data();
+    msg.msg_controllen = control.size();
     if (::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC) != 1) {
         return -1;
     }
@@ -352,18 +373,16 @@ int receiveFd(int socket)
     std::exit(127);
 }
 
-void writeReport(const char* path, const std::vector<Rule>& rules)
+// Writes the report; false if it could not be written whole.
+bool writeReport(const char* path, const std::vector<Rule>& rules)
 {
-    if (path == nullptr) {
-        return;
+    std::ofstream report(path);
+    for (const Rule& rule : rules) {
+        report << rule.text << " given=" << rule.given << " changed=" << rule.changed
+               << " through=" << rule.through << '\n';
     }
-    if (std::FILE* report = std::fopen(path, "w")) {
-        for (const Rule& rule : rules) {
-            std::fprintf(report, "%s given=%ld changed=%ld through=%ld\n", rule.text.c_str(),
-                         rule.given, rule.changed, rule.through);
-        }
-        std::fclose(report);
-    }
+    report.close();
+    return !report.fail();
 }
 
 }  // namespace
@@ -401,8 +420,8 @@ int main(int argc, char** argv)
         std::fputs("... -- PROGRAM [ARG...]\n", stderr);
         return 2;
     }
-    int sockets[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) {
+    std::array<int, 2> sockets{};
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets.data()) != 0) {
         std::perror("fault: socketpair");
         return 2;
     }
@@ -424,7 +443,11 @@ int main(int argc, char** argv)
         }
     } else {
         status = supervise(child, listener, rules, injectNothing);
-        writeReport(reportPath, rules);
+        if (reportPath != nullptr && !writeReport(reportPath, rules)) {
+            std::fprintf(stderr, "fault: cannot write the report %s: %s\n", reportPath,
+                         std::strerror(errno));
+            return 2;
+        }
     }
     endAs(status);
 }

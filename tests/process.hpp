@@ -24,8 +24,10 @@ public:
     explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path());
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+    TempDir(TempDir&&) = delete;
+    TempDir& operator=(TempDir&&) = delete;
     ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
 private:
     std::filesystem::path path_;
@@ -74,7 +76,7 @@ struct Fault : FaultRule {
         return f;
     }
     // After the short write, every call fails with error.
-    Fault thenFailing(int err) const
+    [[nodiscard]] Fault thenFailing(int err) const
     {
         Fault f = *this;
         f.error = err;
@@ -82,21 +84,21 @@ struct Fault : FaultRule {
         return f;
     }
     // Only the first n calls fail; the rest go through.
-    Fault onlyFirst(long n) const
+    [[nodiscard]] Fault onlyFirst(long n) const
     {
         Fault f = *this;
         f.times = n;
         return f;
     }
     // A write of exactly this many bytes goes through.
-    Fault passingWritesOf(std::size_t bytes) const
+    [[nodiscard]] Fault passingWritesOf(std::size_t bytes) const
     {
         Fault f = *this;
         f.passes = static_cast<long>(bytes);
         return f;
     }
     // The rule as the fault helper reads it.
-    std::string rule() const;
+    [[nodiscard]] std::string rule() const;
 };
 
 // What the fault helper did with one fault's calls: how many of the child's
@@ -171,6 +173,8 @@ public:
     explicit Child(Options o);
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
+    Child(Child&&) = delete;
+    Child& operator=(Child&&) = delete;
     ~Child();
     // Collects the output until the process has ended and its streams are
     // closed, or kills it at the deadline.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,8 +20,6 @@
 #include <stdexcept>
 #include <tuple>
 #include <utility>
-
-extern char** environ;
 
 namespace zeroes_test {
 
@@ -42,7 +41,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     ~Fd() { reset(); }
-    int get() const { return fd_; }
+    [[nodiscard]] int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     void reset()
     {
@@ -63,8 +62,8 @@ private:
 
 std::pair<Fd, Fd> makePipe()
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    std::array<int, 2> fds{};
+    if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
         die("pipe2");
     }
     return {Fd(fds[0]), Fd(fds[1])};
@@ -95,16 +94,15 @@ Pty makePty()
 // Reads what is available on fd into buf; returns false at end of data.
 bool drain(int fd, std::string& buf)
 {
-    char chunk[4096];
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    std::array<char, 4096> chunk{};
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n > 0) {
-        buf.append(chunk, static_cast<std::size_t>(n));
+        buf.append(chunk.data(), static_cast<std::size_t>(n));
         return true;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-        return true;
-    }
-    return false;  // EOF, or EIO from a terminal whose other end is closed
+    // Still open if interrupted or with nothing there yet; otherwise EOF, or EIO
+    // from a terminal whose other end is closed.
+    return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
 // Makes a pipe's writing end non-blocking, for the child too, and fills the
@@ -131,6 +129,8 @@ public:
     SpawnActions() { ::posix_spawn_file_actions_init(&fa_); }
     SpawnActions(const SpawnActions&) = delete;
     SpawnActions& operator=(const SpawnActions&) = delete;
+    SpawnActions(SpawnActions&&) = delete;
+    SpawnActions& operator=(SpawnActions&&) = delete;
     ~SpawnActions() { ::posix_spawn_file_actions_destroy(&fa_); }
     void dup(int from, int to) { ::posix_spawn_file_actions_adddup2(&fa_, from, to); }
     void close(int fd) { ::posix_spawn_file_actions_addclose(&fa_, fd); }
@@ -138,7 +138,7 @@ public:
     {
         ::posix_spawn_file_actions_addopen(&fa_, fd, path.c_str(), flags, 0);
     }
-    const posix_spawn_file_actions_t* get() const { return &fa_; }
+    [[nodiscard]] const posix_spawn_file_actions_t* get() const { return &fa_; }
 
 private:
     posix_spawn_file_actions_t fa_{};
@@ -280,7 +280,9 @@ Child::Child(Options o) : options_(std::move(o)), running_(std::make_unique<Runn
 {
     // SIGPIPE stays ignored in the test itself; children get the default
     // disposition back unless a test asks for it ignored.
-    std::signal(SIGPIPE, SIG_IGN);
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        die("signal");
+    }
     posix_spawnattr_t attr;
     ::posix_spawnattr_init(&attr);
     sigset_t defaults;
@@ -295,6 +297,7 @@ Child::Child(Options o) : options_(std::move(o)), running_(std::make_unique<Runn
     std::vector<std::string> vars = options_.env.value_or(std::vector<std::string>{});
     const auto pointers = [](std::vector<std::string>& strings) {
         std::vector<char*> p;
+        p.reserve(strings.size() + 1);
         for (auto& str : strings) {
             p.push_back(str.data());
         }
@@ -328,6 +331,32 @@ Child::~Child()
 
 namespace {
 
+// Reads what the child has written to the open pipes and the terminal, waiting
+// a moment for it; clears outOpen or errOpen at the end of its pipe.
+void readSome(Streams& s, bool& outOpen, bool& errOpen, Result& r)
+{
+    std::vector<pollfd> fds;
+    for (const Fd* fd : {outOpen ? &s.outRead : nullptr, errOpen ? &s.errRead : nullptr,
+                         s.outPty.master ? &s.outPty.master : nullptr}) {
+        if (fd != nullptr) {
+            fds.push_back({fd->get(), POLLIN, 0});
+        }
+    }
+    ::poll(fds.data(), fds.size(), 10);
+    for (const auto& p : fds) {
+        if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            continue;
+        }
+        if (p.fd == s.outRead.get()) {
+            outOpen = drain(p.fd, r.out);
+        } else if (p.fd == s.errRead.get()) {
+            errOpen = drain(p.fd, r.err);
+        } else {
+            drain(p.fd, r.out);
+        }
+    }
+}
+
 // Collects what the child writes to the pipes and the terminal until it has
 // ended and the pipes are closed, or kills it at the deadline; returns its
 // wait status.
@@ -345,26 +374,7 @@ int collect(Streams& s, const Options& o, pid_t pid, Result& r)
             ::kill(pid, SIGKILL);
             break;
         }
-        std::vector<pollfd> fds;
-        for (const Fd* fd : {outOpen ? &s.outRead : nullptr, errOpen ? &s.errRead : nullptr,
-                             s.outPty.master ? &s.outPty.master : nullptr}) {
-            if (fd != nullptr) {
-                fds.push_back({fd->get(), POLLIN, 0});
-            }
-        }
-        ::poll(fds.data(), fds.size(), 10);
-        for (const auto& p : fds) {
-            if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-                continue;
-            }
-            if (p.fd == s.outRead.get()) {
-                outOpen = drain(p.fd, r.out);
-            } else if (p.fd == s.errRead.get()) {
-                errOpen = drain(p.fd, r.err);
-            } else {
-                drain(p.fd, r.out);
-            }
-        }
+        readSome(s, outOpen, errOpen, r);
         reaped = reaped || ::waitpid(pid, &wstatus, WNOHANG) == pid;
     }
     if (!reaped) {
@@ -384,20 +394,21 @@ void readBack(Streams& s, const Options& o, Result& r)
         }
     }
     if (s.outFile) {
-        char chunk[4096];
+        std::array<char, 4096> chunk{};
         ssize_t n = 0;
-        for (off_t at = 0; (n = ::pread(s.outFile.get(), chunk, sizeof chunk, at)) > 0; at += n) {
-            r.out.append(chunk, static_cast<std::size_t>(n));
+        for (off_t at = 0; (n = ::pread(s.outFile.get(), chunk.data(), chunk.size(), at)) > 0;
+             at += n) {
+            r.out.append(chunk.data(), static_cast<std::size_t>(n));
         }
     }
     if (o.out == Out::FullPipe) {
         // What the pipe holds now, without waiting for a writer that may be left.
         std::string all;
         ::fcntl(s.outRead.get(), F_SETFL, O_NONBLOCK);
-        char chunk[4096];
+        std::array<char, 4096> chunk{};
         ssize_t n = 0;
-        while ((n = ::read(s.outRead.get(), chunk, sizeof chunk)) > 0) {
-            all.append(chunk, static_cast<std::size_t>(n));
+        while ((n = ::read(s.outRead.get(), chunk.data(), chunk.size())) > 0) {
+            all.append(chunk.data(), static_cast<std::size_t>(n));
         }
         r.out = all.substr(std::min(s.filler, all.size()));
     }
