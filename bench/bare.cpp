@@ -1,24 +1,28 @@
 // The machine's own limit for start-up: a static program without any C
-// library that makes one write of the report and exits with its outcome.
+// library that makes one write of the report (ZEROES_REPORT, from the build)
+// and exits with its outcome.
 
 #if defined(__x86_64__)
 asm(R"(
+    # The report before the code: with its length known where cmp uses it,
+    # the assembler gives cmp a one-byte immediate, as for a literal.
+    .section .rodata
+report:
+    .ascii ")" ZEROES_REPORT R"("
+    .set length, . - report
     .text
     .globl _start
 _start:
-    mov $1, %eax            # write(1, report, 10)
+    mov $1, %eax            # write(1, report, length)
     mov $1, %edi
     lea report(%rip), %rsi
-    mov $10, %edx
+    mov $length, %edx
     syscall
-    xor %edi, %edi          # exit(written == 10 ? 0 : 1)
-    cmp $10, %rax
+    xor %edi, %edi          # exit(written == length ? 0 : 1)
+    cmp $length, %rax
     setne %dil
     mov $231, %eax          # exit_group
     syscall
-    .section .rodata
-report:
-    .ascii "zeroes = 0"
     .section .note.GNU-stack, "", @progbits
 )");
 #elif defined(__aarch64__)
@@ -26,17 +30,18 @@ asm(R"(
     .text
     .globl _start
 _start:
-    mov x8, #64             // write(1, report, 10)
+    mov x8, #64             // write(1, report, length)
     mov x0, #1
     adr x1, report
-    mov x2, #10
+    mov x2, #length
     svc #0
-    cmp x0, #10             // exit(written == 10 ? 0 : 1)
+    cmp x0, #length         // exit(written == length ? 0 : 1)
     cset x0, ne
     mov x8, #94             // exit_group
     svc #0
 report:
-    .ascii "zeroes = 0"
+    .ascii ")" ZEROES_REPORT R"("
+    .set length, . - report
     .section .note.GNU-stack, "", %progbits
 )");
 #else

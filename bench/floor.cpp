@@ -1,7 +1,12 @@
-// The floor for start-up cost: a static program that makes one write and exits.
+// The floor for start-up cost: a static program that makes one write, of the
+// report as zeroes writes it (ZEROES_REPORT, from the build), and exits.
 #include <unistd.h>
+
+namespace {
+constexpr ssize_t length = sizeof ZEROES_REPORT - 1;
+}  // namespace
 
 int main()
 {
-    return ::write(1, "zeroes = 0", 10) == 10 ? 0 : 1;
+    return ::write(1, ZEROES_REPORT, length) == length ? 0 : 1;
 }

@@ -10,9 +10,8 @@
 // Each NAME=VALUE before a command's program is added to its environment.
 
 #include "page_cache.hpp"
+#include "spawn.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,7 +51,7 @@ std::vector<char*> environment(Command& c)
 }
 
 // Runs c once with standard input and output on /dev/null; returns false if it failed.
-bool runOnce(Command& c, const posix_spawn_file_actions_t* actions)
+bool runOnce(Command& c, const NullSpawner& spawner)
 {
     std::vector<char*> argv;
     for (auto& a : c.args) {
@@ -62,8 +61,8 @@ bool runOnce(Command& c, const posix_spawn_file_actions_t* actions)
     std::vector<char*> env = environment(c);
 
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), env.data()) != 0) {
+    const pid_t pid = spawner.spawn(argv.data(), env.data());
+    if (pid < 0) {
         return false;
     }
     int status = 0;
@@ -124,10 +123,7 @@ std::vector<Command> parse(int argc, char** argv)
 // a tenth as many rounds of warm-up that are not kept.
 bool measure(std::vector<Command>& commands, int rounds)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const NullSpawner spawner;
     const int warmup = std::max(rounds / 10, 1);
     std::vector<std::size_t> order(commands.size());
     std::iota(order.begin(), order.end(), 0);
@@ -137,7 +133,7 @@ bool measure(std::vector<Command>& commands, int rounds)
         std::shuffle(order.begin(), order.end(), random);
         for (std::size_t k = 0; ok && k < order.size(); ++k) {
             Command& c = commands[order[k]];
-            ok = runOnce(c, &actions);
+            ok = runOnce(c, spawner);
             if (!ok) {
                 std::fprintf(stderr, "measure: %s failed\n", c.label.c_str());
             } else if (round < warmup) {
@@ -145,7 +141,6 @@ bool measure(std::vector<Command>& commands, int rounds)
             }
         }
     }
-    posix_spawn_file_actions_destroy(&actions);
     return ok;
 }
 

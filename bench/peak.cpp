@@ -13,9 +13,9 @@
 // are repeatable.
 
 #include "page_cache.hpp"
+#include "spawn.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -86,23 +86,18 @@ long peakAtExit(char** argv)
 // The median of the child's minor faults over runs; -1 if a run fails.
 long minorFaults(char** argv, int runs)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const NullSpawner spawner;
     std::vector<long> faults;
     for (int i = 0; i < runs; ++i) {
-        pid_t pid = -1;
+        const pid_t pid = spawner.spawn(argv, environ);
         int status = 0;
         rusage usage{};
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0
-            || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)
+        if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)
             || WEXITSTATUS(status) != 0) {
             return -1;
         }
         faults.push_back(usage.ru_minflt);
     }
-    posix_spawn_file_actions_destroy(&actions);
     std::nth_element(faults.begin(), faults.begin() + runs / 2, faults.end());
     return faults[static_cast<std::size_t>(runs / 2)];
 }
