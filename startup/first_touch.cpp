@@ -28,20 +28,28 @@
 // 64 KiB window the hot code touches, the kernel's fault-around unit, so that
 // they cost no fault of their own; the rest after it.
 //
-// Then the data, by output section, each group in the order of first touch:
-//   .data.rel.ro  written first; read first, written later; only read. The
-//                 written pages are the fewest, and the first thing start-up
-//                 does there is write, so each costs one fault, not two.
-//   .data         untouched; written first; read first (each touched group
-//                 packed to leave the fewest alignment gaps). The last page of .data
-//                 is also the first of .bss, which the kernel writes at exec
-//                 when it clears the tail of the file's last page: whatever
-//                 lies there costs nothing, so what is read first goes there.
-//   .bss          read first; written first (packed); untouched (not listed).
+// Then the data, by output section, in groups:
+//   .data.rel.ro  written first, in the order of first touch; read first and
+//                 written later, smallest first; only read, in the order of
+//                 first touch. The written pages are the fewest, and the first
+//                 thing start-up does there is write, so each costs one fault,
+//                 not two. Each section of the second group is written, so one
+//                 that reaches a page the first has not written costs a fault
+//                 of its own: the smallest go first, the most of them on that
+//                 page, and the largest (the C library's 4 KiB of tunables,
+//                 of which start-up writes a few) last, reaching past it.
+//   .data         untouched, by object; written first; read first (each touched
+//                 group packed to leave the fewest alignment gaps). The last
+//                 page of .data is also the first of .bss, which the kernel
+//                 writes at exec when it clears the tail of the file's last
+//                 page: whatever lies there costs nothing, so what is read
+//                 first goes there.
+//   .bss          read first; written first (each packed); untouched (not listed).
 //   .rodata and the other read-only data: touched and smaller than a page, in
-//                 order. Larger ones (tables touched in part) stay where they
-//                 are, so that the strings, which lld merges into sections of
-//                 its own that no symbol names, stay in the same window.
+//                 the order of first touch. Larger ones (tables touched in
+//                 part) stay where they are, so that the strings, which lld
+//                 merges into sections of its own that no symbol names, stay
+//                 in the same window.
 //
 // TEMPLATE is the layout script with marks:
 //   @DATA_START@  where .data starts in its page: the offset with which the
@@ -49,7 +57,8 @@
 //                 page where .data ends, which the kernel writes at exec;
 //   @VARIANT_DATA@
 //                 the read-only data of the variants' objects, which hold no
-//                 symbol the order could name, as input section descriptions;
+//                 symbol the order could name, as input section descriptions
+//                 in the order of the variants' groups;
 //   @IF name@ ... @ENDIF@
 //                 lines kept only where the link has an input section of that
 //                 name, so that the script names nothing the toolchain lacks,
@@ -137,8 +146,10 @@ std::vector<Section> readMap(std::istream& in, std::map<std::string, std::uint64
             sections.back().symbols.push_back(m[5]);
         }
     }
-    std::sort(sections.begin(), sections.end(),
-              [](const Section& a, const Section& b) { return a.start < b.start; });
+    // Stable: sections that start at the same address (empty ones ahead of the
+    // one that follows them) keep the order of the map.
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const Section& a, const Section& b) { return a.start < b.start; });
     return sections;
 }
 
@@ -150,18 +161,18 @@ bool before(const Section& a, const Section& b)
            < std::tie(b.file, b.name, b.symbols, b.size);
 }
 
+// The section that holds the byte at address. An empty section holds none,
+// even where it starts at that address: the one that starts there too does.
 Section* find(std::vector<Section>& sections, std::uint64_t address)
 {
     auto it = std::upper_bound(sections.begin(), sections.end(), address,
                                [](std::uint64_t a, const Section& s) { return a < s.start; });
     while (it != sections.begin()) {
         --it;
-        if (address < it->start + std::max<std::uint64_t>(it->size, 1)) {
-            return &*it;
+        if (it->size == 0) {
+            continue;
         }
-        if (it->size != 0) {
-            break;
-        }
+        return address < it->start + it->size ? &*it : nullptr;
     }
     return nullptr;
 }
@@ -517,21 +528,30 @@ Code codeOrder(const std::vector<Section>& sections, const std::vector<Section*>
 
 // The read-only data of the variants' objects (the tables of some string
 // functions), as the layout script names them: they hold no symbol that the
-// order could name. "*libc.a:strcmp-sse2.o(.rodata)"
+// order could name. "*libc.a:strcmp-sse2.o(.rodata)". In the order of the
+// variants, by level, and each object's by name, so that the tables a CPU of
+// one level reads lie together, as its code does, wherever the link put them.
 std::string variantData(const std::vector<Section>& sections, const Group& variants)
 {
-    std::set<std::string> files;
-    for (const Section* v : variants) {
-        files.insert(v->file);
-    }
-    std::string patterns;
+    std::map<std::string, std::set<std::string>> data;  // by object, its sections' names
     for (const Section& s : sections) {
-        const bool readOnly = s.output == ".rodata" || s.output.compare(0, 8, ".rodata.") == 0;
-        const std::size_t open = s.file.find('(');
-        if (readOnly && files.count(s.file) != 0 && open != std::string::npos
-            && s.file.back() == ')') {
-            patterns += (patterns.empty() ? "*" : " *") + s.file.substr(0, open) + ':'
-                        + s.file.substr(open + 1, s.file.size() - open - 2) + '(' + s.name + ')';
+        if (s.output == ".rodata" || s.output.compare(0, 8, ".rodata.") == 0) {
+            data[s.file].insert(s.name);
+        }
+    }
+    std::set<std::string> listed;
+    std::string patterns;
+    for (const Section* v : variants) {
+        const std::string& file = v->file;
+        const std::size_t open = file.find('(');
+        const auto it = data.find(file);
+        if (it == data.end() || open == std::string::npos || file.back() != ')'
+            || !listed.insert(file).second) {
+            continue;
+        }
+        for (const std::string& name : it->second) {
+            patterns += (patterns.empty() ? "*" : " *") + file.substr(0, open) + ':'
+                        + file.substr(open + 1, file.size() - open - 2) + '(' + name + ')';
         }
     }
     return patterns;

@@ -21,7 +21,7 @@ SECTIONS {
    symbol the order could name, ahead of .rodata and so in the window of the
    read-only data start-up reads: a CPU of any level finds its variants' there. */
 SECTIONS {
-  .rodata.variants : { *libc.a:strcmp-sse2.o(.rodata) *libc.a:strcmp-sse4_2.o(.rodata.sse4.2) *libc.a:strncmp-sse2.o(.rodata) *libc.a:strncmp-sse4_2.o(.rodata.sse4.2) }
+  .rodata.variants : { *libc.a:strcmp-sse4_2.o(.rodata.sse4.2) *libc.a:strncmp-sse4_2.o(.rodata.sse4.2) *libc.a:strcmp-sse2.o(.rodata) *libc.a:strncmp-sse2.o(.rodata) }
 } INSERT BEFORE .rodata;
 
 /* Constants of the C library's string functions, in a section whose name lacks
