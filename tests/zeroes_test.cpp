@@ -499,9 +499,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Scan, ::testing::ValuesIn(tables), byName);
 
 #ifndef _WIN32
 // The failure path needs no memory: once the write to a full device has failed,
-// every allocation fails, as when memory has run out, none may be asked for,
-// and the run still ends in status 1 with the one line, which names a reason
-// only where there is one.
+// every allocation fails, as when memory has run out, the program asks for
+// none, and the run still ends in status 1 with the one line, which names a
+// reason only where there is one. Only the C library's strerror may ask (glibc
+// 2.41's looks for a translation of the reason), and it must do without.
 
 struct FailurePathCase {
     const char* name;
@@ -524,24 +525,31 @@ TEST_P(FailurePath, HoldsWhenNoMemoryIsLeft)
     const int failureBranch = sourceLine("if (failed)");
     ASSERT_GT(failureBranch, 0) << "no failure branch in " << programs::source;
 
-    std::string commands = std::string("delete\n") + GetParam().atFailure + "set $refused = 0\n";
+    std::string commands = std::string("delete\n") + GetParam().atFailure
+                           + "set $refused = 0\nset $refusedToStrerror = 0\n";
     for (const char* allocator : {"malloc", "calloc", "realloc"}) {
         commands += std::string("break ") + allocator + R"(
 commands
 silent
+if $_any_caller_matches("strerror", 8)
+set $refusedToStrerror = $refusedToStrerror + 1
+else
 set $refused = $refused + 1
+end
 return (void *) 0
 continue
 end
 )";
     }
-    commands += "continue\nprintf \"refused=%d\\n\", $refused\n";
+    commands += "continue\nprintf \"refused=%d refusedToStrerror=%d\\n\", $refused, "
+                "$refusedToStrerror\n";
     const Debugged d = debug(programs::zeroesUnoptimised,
                              "main.cpp:" + std::to_string(failureBranch), commands, Out::DevFull);
     ASSERT_TRUE(d.debugger.exited && d.debugger.status == 0) << "gdb: " << d.debugger;
     EXPECT_TRUE(ended(d.program, GetParam().expected)) << d.debugger.out;
     EXPECT_EQ(printed(d.debugger.out, "refused"), 0)
-        << "allocations refused on the failure path; gdb: " << d.debugger.out;
+        << "allocations the program asked for on the failure path, refused; gdb: "
+        << d.debugger.out;
 }
 
 const FailurePathCase failurePaths[] = {
