@@ -531,7 +531,7 @@ TEST_P(FailurePath, HoldsWhenNoMemoryIsLeft)
         commands += std::string("break ") + allocator + R"(
 commands
 silent
-if $_any_caller_matches("strerror", 8)
+if $_any_caller_matches(".*strerror", 16)
 set $refusedToStrerror = $refusedToStrerror + 1
 else
 set $refused = $refused + 1
