@@ -46,11 +46,7 @@ set(ZEROES_EXPAT_TEXT " ${licence}")
 set(ZEROES_RUNTIME_COPYRIGHT "")
 # The executable wherever a package or an install puts it: bin/ in the
 # archives, usr/bin/ in the .deb and the .rpm, usr/local/bin/ by default.
-if(WIN32)
-  set(installed_program "*${CMAKE_INSTALL_BINDIR}/zeroes.exe")
-else()
-  set(installed_program "*${CMAKE_INSTALL_BINDIR}/zeroes")
-endif()
+set(installed_program "*${CMAKE_INSTALL_BINDIR}/zeroes${CMAKE_EXECUTABLE_SUFFIX}")
 if(ZEROES_RUNTIME_NAMES)
   set(holders "")
   set(licences Expat)

@@ -525,15 +525,12 @@ TEST_P(FailurePath, HoldsWhenNoMemoryIsLeft)
     const int failureBranch = sourceLine("if (failed)");
     ASSERT_GT(failureBranch, 0) << "no failure branch in " << programs::source;
 
-    std::string commands = std::string("delete\n") + GetParam().atFailure
-                           + "set $refused = 0\nset $refusedToStrerror = 0\n";
+    std::string commands = std::string("delete\n") + GetParam().atFailure + "set $refused = 0\n";
     for (const char* allocator : {"malloc", "calloc", "realloc"}) {
         commands += std::string("break ") + allocator + R"(
 commands
 silent
-if $_any_caller_matches(".*strerror", 16)
-set $refusedToStrerror = $refusedToStrerror + 1
-else
+if !$_any_caller_matches(".*strerror", 16)
 set $refused = $refused + 1
 end
 return (void *) 0
@@ -541,8 +538,7 @@ continue
 end
 )";
     }
-    commands += "continue\nprintf \"refused=%d refusedToStrerror=%d\\n\", $refused, "
-                "$refusedToStrerror\n";
+    commands += "continue\nprintf \"refused=%d\\n\", $refused\n";
     const Debugged d = debug(programs::zeroesUnoptimised,
                              "main.cpp:" + std::to_string(failureBranch), commands, Out::DevFull);
     ASSERT_TRUE(d.debugger.exited && d.debugger.status == 0) << "gdb: " << d.debugger;
