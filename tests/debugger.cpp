@@ -107,9 +107,11 @@ Debugged debug(const std::string& program, const std::string& stopAt, const std:
     // On drive Z:, the build machine's root, where its shell finds the files too.
     const TempDir dir("Z:\\tmp");
     const std::string unixDir = "/tmp/" + dir.path().filename().string();
+    // By address, as freePort binds it: a minimal system may have no
+    // /etc/hosts, and then no name for it.
     const std::string port = freePort();
     std::ofstream(dir.path() / "commands.gdb")
-        << prologue << "target remote localhost:" << port << "\nbreak " << stopAt << "\ncontinue\n"
+        << prologue << "target remote 127.0.0.1:" << port << "\nbreak " << stopAt << "\ncontinue\n"
         << commands << epilogue;
 
     std::string windowsPath = "Z:" + program;
