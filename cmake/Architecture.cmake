@@ -5,9 +5,10 @@
 #   ZEROES_DEB_ARCH     Debian's name (amd64, arm64, armhf, ...)
 #   ZEROES_RPM_ARCH     RPM's name (x86_64, aarch64, armv7hl, ...)
 #   ZEROES_ELF_MACHINE  the ELF machine, as readelf names it
-# A Windows build is amd64 by its processor; a target not in the table keeps
-# its processor's name and no ELF machine.
-#   In: ZEROES_ARCH (the cross toolchain file, where there is one)
+# A Windows build that names no ZEROES_ARCH (a toolchain file of its own) is
+# amd64 by its processor; a target not in the table keeps its processor's name
+# and no ELF machine.
+#   In: ZEROES_ARCH (the cross toolchains, linux-cross.cmake and mingw-w64.cmake)
 include_guard(GLOBAL)
 
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" ZEROES_DEB_ARCH)

@@ -35,7 +35,15 @@ set(ZEROES_DRIVER_FILES "")
 if(ZEROES_STATIC AND NOT ZEROES_SANITIZE AND NOT MSVC
    AND CMAKE_SYSTEM_NAME MATCHES "^(Linux|Windows)$")
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set(ZEROES_STATIC_COMPILE_OPTIONS -fno-pie)
+    # Where the compiler applies it: Clang compiles MIPS's 64-bit ABI (N64) as
+    # position-independent code only, and says that it ignores -fno-pie.
+    cmake_push_check_state(RESET)
+    set(CMAKE_REQUIRED_FLAGS -Werror)
+    check_cxx_compiler_flag(-fno-pie ZEROES_HAS_FLAG__fno_pie)
+    cmake_pop_check_state()
+    if(ZEROES_HAS_FLAG__fno_pie)
+      set(ZEROES_STATIC_COMPILE_OPTIONS -fno-pie)
+    endif()
     # With -static the drivers link crtbeginT.o, which registers the unwind
     # tables with the unwinder as the program starts; since GCC 13 the unwinder
     # sorts every entry of them then, which is most of a run's instructions.
