@@ -1,7 +1,8 @@
 # Every option of the build, in one place; the modules read them and declare
 # none of their own. docs/platforms.md lists them. The cross presets also set
-# ZEROES_ARCH and ZEROES_CROSS_CLANG, which cmake/toolchains/linux-cross.cmake
-# reads before the project starts.
+# ZEROES_ARCH and ZEROES_CROSS_CLANG, which the toolchain files
+# (cmake/toolchains/linux-cross.cmake, and mingw-w64.cmake for ZEROES_ARCH)
+# read before the project starts.
 include_guard(GLOBAL)
 
 option(ZEROES_STATIC "Link zeroes statically where the toolchain can" ON)
