@@ -13,9 +13,18 @@ if(NOT MSVC)
   endif()
   # The C library's own objects carry no IBT/SHSTK or BTI marking on Debian 12, so
   # in a static link the kernel enforces neither; the program's own code still
-  # gets the return-address and indirect-branch checks the flags compile in.
+  # gets the return-address and indirect-branch checks the flags compile in. On
+  # Debian 13 they carry BTI marking, and a static link for 64-bit ARM is run
+  # with BTI enforced.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
     zeroes_supported_compile_options(zeroes_hardening -fcf-protection)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$"
+         AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 22)
+    # Clang before 22 marks no exception landing pad as a branch target, and
+    # GCC 14's unwinder enters them by an indirect branch: with BTI enforced,
+    # the first exception caught would end the program with SIGILL. So no BTI,
+    # and the program is not marked for it; the return address is still signed.
+    zeroes_supported_compile_options(zeroes_hardening -mbranch-protection=pac-ret)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
     zeroes_supported_compile_options(zeroes_hardening -mbranch-protection=standard)
   endif()
