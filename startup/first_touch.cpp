@@ -20,8 +20,9 @@
 // The code comes first: what the run executed, in the order it first ran,
 // except the variants of the functions the C library dispatches by CPU. Of
 // those the run shows only the ones this machine's CPU picks; a CPU of another
-// level picks others. So every variant of each function the run called follows,
-// grouped by the level it serves, best first, so that the ones any one CPU picks
+// level picks others. So every variant of each function the run called follows
+// (and of each function whose variants share a section with those), grouped by
+// the level it serves, best first, so that the ones any one CPU picks
 // lie together. The hot code ends with the section whose untouched tail is
 // longest (the run touches only the start of the 27 KiB of the C library's
 // simple character conversions): the groups that fit go before it in the last
@@ -59,11 +60,11 @@
 //                 the read-only data of the variants' objects, which hold no
 //                 symbol the order could name, as input section descriptions
 //                 in the order of the variants' groups;
-//   @IF name@ ... @ENDIF@
-//                 lines kept only where the link has an input section of that
+//   @IF name...@ ... @ENDIF@
+//                 lines kept only where the link has an input section of each
 //                 name, so that the script names nothing the toolchain lacks,
 //                 or, for the name of a mark (VARIANT_DATA), where it is not
-//                 empty.
+//                 empty; a name with a leading ! where the link lacks it.
 
 #include <algorithm>
 #include <cstdint>
@@ -459,6 +460,21 @@ Code codeOrder(const std::vector<Section>& sections, const std::vector<Section*>
             hot.push_back(s);
         }
     }
+    // A section that holds variants of two functions (memcpy's and memmove's,
+    // on arm64) places variants of both, so every variant of each follows.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Section& s : sections) {
+            const std::set<std::string> in = dispatchedIn(s, dispatch);
+            if (isCode(s.output) && std::any_of(in.begin(), in.end(), [&](const std::string& f) {
+                    return called.count(f) != 0;
+                })) {
+                for (const std::string& f : in) {
+                    grew = called.insert(f).second || grew;
+                }
+            }
+        }
+    }
     const std::vector<Group> byLevel = variantsByLevel(sections, called, hot, dispatch, levels);
     Group variants;
     for (const Group& g : byLevel) {
@@ -697,13 +713,21 @@ bool writeScript(const char* templatePath, const char* scriptPath,
     offset << "0x" << std::hex << start;
     const std::map<std::string, std::string> marks{{"DATA_START", offset.str()},
                                                    {"VARIANT_DATA", variantData}};
-    static const std::regex condition(R"(^@IF (\S+)@$)");
+    static const std::regex condition(R"(^@IF (.+)@$)");
     bool keeping = true;
     std::string text;
     while (std::getline(templ, text)) {
         if (std::smatch m; std::regex_match(text, m, condition)) {
-            const auto mark = marks.find(m[1]);
-            keeping = mark != marks.end() ? !mark->second.empty() : names.count(m[1]) != 0;
+            keeping = true;
+            std::istringstream words(m[1]);
+            for (std::string word; words >> word;) {
+                const bool lacks = word[0] == '!';
+                const std::string name = lacks ? word.substr(1) : word;
+                const auto mark = marks.find(name);
+                const bool has =
+                    mark != marks.end() ? !mark->second.empty() : names.count(name) != 0;
+                keeping = keeping && has != lacks;
+            }
             continue;
         }
         if (text == "@ENDIF@") {
