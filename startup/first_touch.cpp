@@ -438,6 +438,27 @@ struct Code {
     Group variants;  // the sections of the variants, by level
 };
 
+// Adds to the functions called those whose variants share a code section with
+// one of theirs (memcpy's and memmove's, on arm64): placing such a section
+// places variants of both, so every variant of each follows.
+void addSharingSections(std::set<std::string>& called, const std::vector<Section>& sections,
+                        const Dispatch& dispatch)
+{
+    const auto isCalled = [&called](const std::string& f) { return called.count(f) != 0; };
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Section& s : sections) {
+            const std::set<std::string> in = dispatchedIn(s, dispatch);
+            if (!isCode(s.output) || std::none_of(in.begin(), in.end(), isCalled)) {
+                continue;
+            }
+            for (const std::string& f : in) {
+                grew = called.insert(f).second || grew;
+            }
+        }
+    }
+}
+
 // The code in order: what the run executed, in the order it first ran, but the
 // variants of the functions dispatched by CPU (other than those called by
 // name, which run on every CPU) and the section with the longest untouched
@@ -460,21 +481,7 @@ Code codeOrder(const std::vector<Section>& sections, const std::vector<Section*>
             hot.push_back(s);
         }
     }
-    // A section that holds variants of two functions (memcpy's and memmove's,
-    // on arm64) places variants of both, so every variant of each follows.
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const Section& s : sections) {
-            const std::set<std::string> in = dispatchedIn(s, dispatch);
-            if (isCode(s.output) && std::any_of(in.begin(), in.end(), [&](const std::string& f) {
-                    return called.count(f) != 0;
-                })) {
-                for (const std::string& f : in) {
-                    grew = called.insert(f).second || grew;
-                }
-            }
-        }
-    }
+    addSharingSections(called, sections, dispatch);
     const std::vector<Group> byLevel = variantsByLevel(sections, called, hot, dispatch, levels);
     Group variants;
     for (const Group& g : byLevel) {
@@ -694,6 +701,24 @@ std::uint64_t dataStart(const std::vector<Section>& sections, const Order& o)
     return best.start;
 }
 
+// Whether an @IF's names hold: each a section the link has or a mark that is
+// not empty, or, with a leading !, one the link lacks or an empty mark.
+bool holds(const std::string& condition, const std::set<std::string>& names,
+           const std::map<std::string, std::string>& marks)
+{
+    std::istringstream words(condition);
+    for (std::string word; words >> word;) {
+        const bool lacks = word[0] == '!';
+        const std::string name = lacks ? word.substr(1) : word;
+        const auto mark = marks.find(name);
+        const bool has = mark != marks.end() ? !mark->second.empty() : names.count(name) != 0;
+        if (has == lacks) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The template with its marks filled in: the script for this link.
 bool writeScript(const char* templatePath, const char* scriptPath,
                  const std::vector<Section>& sections, std::uint64_t start,
@@ -718,16 +743,7 @@ bool writeScript(const char* templatePath, const char* scriptPath,
     std::string text;
     while (std::getline(templ, text)) {
         if (std::smatch m; std::regex_match(text, m, condition)) {
-            keeping = true;
-            std::istringstream words(m[1]);
-            for (std::string word; words >> word;) {
-                const bool lacks = word[0] == '!';
-                const std::string name = lacks ? word.substr(1) : word;
-                const auto mark = marks.find(name);
-                const bool has =
-                    mark != marks.end() ? !mark->second.empty() : names.count(name) != 0;
-                keeping = keeping && has != lacks;
-            }
+            keeping = holds(m[1], names, marks);
             continue;
         }
         if (text == "@ENDIF@") {
