@@ -20,3 +20,6 @@ set(ZEROES_HOMEPAGE "https://example.invalid/zeroes" CACHE STRING
   "Where the packages say the program lives; the default is a placeholder")
 set(ZEROES_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
   "GoogleTest's source, used where no installed GoogleTest fits")
+set(ZEROES_PRESET "" CACHE STRING
+  "The preset this build was configured with, which the bill of materials names so that the release can be rebuilt (CMakePresets.json sets it)")
+mark_as_advanced(ZEROES_PRESET)

@@ -1,11 +1,17 @@
 # The packages `cpack` makes of the install, named with the version and the
 # architecture: for Linux a .tar.gz, a Debian package and an RPM, the same
 # bytes from any checkout path, umask, time zone, locale or build time; for
-# Windows a .zip; and a source archive of exactly the files git tracks.
-#   In: ZEROES_MAINTAINER, ZEROES_HOMEPAGE (Options.cmake); ZEROES_DEB_ARCH,
-#       ZEROES_RPM_ARCH (Architecture.cmake); the runtime's parts and
-#       ZEROES_BUILT_USING_FILE (StaticRuntime.cmake); ZEROES_SOURCE_DATE_EPOCH
-#       (SourceDate.cmake); zeroes_gzip() and the install rules (Install.cmake)
+# Windows a .zip; and a source archive of exactly the files git tracks. Beside
+# each package the package target puts a copy of the bill of materials,
+# <package>.cdx.json, and it writes SHA256SUMS, the checksums of the packages,
+# their bills and the source archive, as sha256sum -c reads them.
+#   In:  ZEROES_MAINTAINER, ZEROES_HOMEPAGE (Options.cmake); ZEROES_DEB_ARCH,
+#        ZEROES_RPM_ARCH (Architecture.cmake); the runtime's parts and
+#        ZEROES_BUILT_USING_FILE (StaticRuntime.cmake); ZEROES_SOURCE_DATE_EPOCH
+#        (SourceDate.cmake); zeroes_gzip() and the install rules (Install.cmake);
+#        ZEROES_BOM_FILE, ZEROES_SOURCE_ARCHIVE (BillOfMaterials.cmake)
+#   Out: ZEROES_PACKAGE_FILE_NAME (the archive's name without its extension),
+#        ZEROES_PACKAGE_FILES (the packages' file names)
 include_guard(GLOBAL)
 
 # This version's entry of CHANGELOG.md, for the Debian and RPM changelogs:
@@ -133,6 +139,16 @@ endif()
 # naming the source package.
 set(ZEROES_PACKAGE_FILE_NAME "zeroes-${PROJECT_VERSION}-${system}-${ZEROES_DEB_ARCH}")
 set(CPACK_PACKAGE_FILE_NAME "${ZEROES_PACKAGE_FILE_NAME}")
+# The names CPack gives them (DEB-DEFAULT and RPM-DEFAULT below).
+if(WIN32)
+  set(ZEROES_PACKAGE_FILES ${ZEROES_PACKAGE_FILE_NAME}.zip)
+else()
+  set(ZEROES_PACKAGE_FILES ${ZEROES_PACKAGE_FILE_NAME}.tar.gz
+    zeroes_${PROJECT_VERSION}_${ZEROES_DEB_ARCH}.deb)
+  if(ZEROES_RPMBUILD)
+    list(APPEND ZEROES_PACKAGE_FILES zeroes-${PROJECT_VERSION}-1.${ZEROES_RPM_ARCH}.rpm)
+  endif()
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackOptions.cmake)

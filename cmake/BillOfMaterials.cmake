@@ -1,0 +1,124 @@
+# The bill of materials of a static build, ZEROES_BOM_FILE: a CycloneDX
+# document (JSON) naming zeroes (its version, its licence and the checksum of
+# the source archive it was built from), every library the static link holds
+# code of, with the Debian package it came from, and the compiler, linker and
+# CMake that built it. The build makes ZEROES_SOURCE_ARCHIVE (what the
+# package_source target makes), then packaging/bom.cmake writes the bill from
+# it, from what packaging/built-using.cmake read of the runtime's packages and
+# from the facts below; every package installs it beside the copyright file,
+# and the package target puts a copy beside each package it makes.
+#   In:  ZEROES_PRESET (Options.cmake); ZEROES_DEB_ARCH (Architecture.cmake);
+#        ZEROES_DRIVER, ZEROES_LINKS_STATICALLY (LinkMode.cmake);
+#        ZEROES_ORDERS_STARTUP, ZEROES_LLD (StartupLayout.cmake); the runtime's
+#        parts, ZEROES_DPKG_QUERY and ZEROES_RUNTIME_PACKAGES_FILE
+#        (StaticRuntime.cmake); ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake);
+#        GNUInstallDirs (Install.cmake)
+#   Out: ZEROES_BOM_FILE, ZEROES_SOURCE_ARCHIVE, the target zeroes_bom; none of
+#        them for a dynamic link, whose packages are not published
+include_guard(GLOBAL)
+
+set(ZEROES_BOM_FILE "")
+set(ZEROES_SOURCE_ARCHIVE "")
+if(NOT ZEROES_LINKS_STATICALLY)
+  return()
+endif()
+set(ZEROES_BOM_FILE ${PROJECT_BINARY_DIR}/zeroes.cdx.json)
+set(ZEROES_SOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/zeroes-${PROJECT_VERSION}.tar.gz)
+
+# The linker: lld where the start-up layout applies, else the driver's own.
+if(ZEROES_ORDERS_STARTUP)
+  set(linker "${ZEROES_LLD}")
+else()
+  execute_process(COMMAND ${ZEROES_DRIVER} -print-prog-name=ld
+                  OUTPUT_VARIABLE linker OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT IS_ABSOLUTE "${linker}")
+    unset(linker_path)
+    find_program(linker_path NAMES "${linker}" NO_CACHE)
+    set(linker "${linker_path}")
+  endif()
+endif()
+set(linker_version "")
+if(linker)
+  execute_process(COMMAND "${linker}" --version OUTPUT_VARIABLE linker_version ERROR_QUIET)
+  string(REGEX MATCH "^[^\n]*" linker_version "${linker_version}")
+endif()
+if(linker_version MATCHES "LLD")
+  set(linker_name LLD)
+else()
+  set(linker_name "GNU ld")
+endif()
+string(REGEX MATCH "[0-9]+\\.[0-9]+(\\.[0-9]+)?" linker_version "${linker_version}")
+set(compiler_name "${CMAKE_CXX_COMPILER_ID}")
+if(compiler_name STREQUAL "GNU")
+  set(compiler_name GCC)
+endif()
+
+# What only configure knows, for the script that writes the bill; each a
+# bracket argument, so that no value needs quoting.
+set(inputs "")
+macro(zeroes_bom_input name)
+  string(APPEND inputs "set(${name} [==[${ARGN}]==])\n")
+endmacro()
+zeroes_bom_input(VERSION "${PROJECT_VERSION}")
+zeroes_bom_input(DESCRIPTION "${PROJECT_DESCRIPTION}")
+zeroes_bom_input(PRESET "${ZEROES_PRESET}")
+zeroes_bom_input(SYSTEM "${CMAKE_SYSTEM_NAME}")
+zeroes_bom_input(ARCHITECTURE "${ZEROES_DEB_ARCH}")
+zeroes_bom_input(SOURCE_DATE_EPOCH "${ZEROES_SOURCE_DATE_EPOCH}")
+zeroes_bom_input(COMPONENTS "${ZEROES_RUNTIME_COMPONENTS}")
+foreach(component description spdx IN ZIP_LISTS
+        ZEROES_RUNTIME_COMPONENTS ZEROES_RUNTIME_NAMES ZEROES_RUNTIME_SPDX)
+  zeroes_bom_input("DESCRIPTION_${component}" "${description}")
+  zeroes_bom_input("SPDX_${component}" "${spdx}")
+  zeroes_bom_input("ARCHIVES_${component}" "${ZEROES_RUNTIME_ARCHIVES_${component}}")
+endforeach()
+# Each tool: its role, name, version (empty for its package's), and the file
+# whose Debian package it is; for Linux also what packs the packages, whose
+# versions shape their bytes too.
+file(REAL_PATH "${CMAKE_CXX_COMPILER}" compiler)
+file(REAL_PATH "${CMAKE_COMMAND}" cmake)
+if(linker)
+  file(REAL_PATH "${linker}" linker)
+endif()
+set(tools compiler linker cmake)
+zeroes_bom_input(TOOL_compiler compiler "${compiler_name}" "${CMAKE_CXX_COMPILER_VERSION}" "${compiler}")
+zeroes_bom_input(TOOL_linker linker "${linker_name}" "${linker_version}" "${linker}")
+zeroes_bom_input(TOOL_cmake build-system CMake "${CMAKE_VERSION}" "${cmake}")
+if(NOT WIN32)
+  foreach(packer IN ITEMS tar gzip dpkg-deb rpmbuild)
+    unset(packer_path)
+    find_program(packer_path NAMES ${packer} NO_CACHE)
+    if(packer_path)
+      file(REAL_PATH "${packer_path}" packer_path)
+      list(APPEND tools ${packer})
+      zeroes_bom_input(TOOL_${packer} packager ${packer} "" "${packer_path}")
+    endif()
+  endforeach()
+endif()
+zeroes_bom_input(TOOLS ${tools})
+set(inputs_file ${PROJECT_BINARY_DIR}/bom-inputs.cmake)
+file(CONFIGURE OUTPUT ${inputs_file} CONTENT "${inputs}" @ONLY)
+
+# The source archive is made afresh by every build (it takes a fraction of a
+# second) and replaces the old one only where its bytes differ, so that the
+# bill is written again only then.
+set(source_scratch ${PROJECT_BINARY_DIR}/source-archive)
+add_custom_target(zeroes_source_archive ALL
+  COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake
+          -B ${source_scratch}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different
+          ${source_scratch}/zeroes-${PROJECT_VERSION}.tar.gz ${ZEROES_SOURCE_ARCHIVE}
+  BYPRODUCTS ${ZEROES_SOURCE_ARCHIVE}
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM
+  COMMENT "Making the source archive the bill of materials names")
+add_custom_command(OUTPUT ${ZEROES_BOM_FILE}
+  COMMAND ${CMAKE_COMMAND} "-DDPKG_QUERY=${ZEROES_DPKG_QUERY}" -DINPUTS=${inputs_file}
+          -DPACKAGES=${ZEROES_RUNTIME_PACKAGES_FILE} -DSOURCE_ARCHIVE=${ZEROES_SOURCE_ARCHIVE}
+          -DOUTPUT=${ZEROES_BOM_FILE} -P ${PROJECT_SOURCE_DIR}/packaging/bom.cmake
+  DEPENDS ${inputs_file} ${ZEROES_RUNTIME_PACKAGES_FILE} ${ZEROES_SOURCE_ARCHIVE}
+          ${PROJECT_SOURCE_DIR}/packaging/bom.cmake
+          ${PROJECT_SOURCE_DIR}/packaging/debian-package.cmake
+  VERBATIM COMMENT "Writing the bill of materials")
+add_custom_target(zeroes_bom ALL DEPENDS ${ZEROES_BOM_FILE})
+add_dependencies(zeroes_bom zeroes_source_archive zeroes_built_using)
+install(FILES ${ZEROES_BOM_FILE} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT notice)
