@@ -1,0 +1,85 @@
+# zeroes_package_note: the ELF note by which a distribution's tools tell which
+# package a Linux executable came from, in zeroes and in what is linked as it
+# is. Section .note.package, owner "FDO", type FDO_PACKAGING_METADATA
+# (0xcafe1a7e), its descriptor the JSON object below, NUL-terminated and
+# padded to 4 bytes. It is a generated source of top-level assembly, compiled
+# with the program's flags, so that its object carries the same marks as every
+# other (.note.GNU-stack, .note.gnu.property). The linker gives the section a
+# PT_NOTE segment and keeps it through --gc-sections, as every note section;
+# strip keeps it too. A linker script keeps this note alone in it (Debian 13's
+# cross C libraries bring a note of their own package, which would otherwise
+# come first) and places it: in a link laid out for start-up at the end of the
+# read-only segment, after .eh_frame, after everything start-up reads;
+# elsewhere beside the other notes.
+#   In:  PROJECT_VERSION; ZEROES_DEB_ARCH (Architecture.cmake);
+#        ZEROES_LINKS_STATICALLY, ZEROES_STATIC_LINK_OPTIONS (LinkMode.cmake);
+#        ZEROES_ORDERS_STARTUP (StartupLayout.cmake); the target zeroes
+#   Out: zeroes_package_note  what a target links to carry the note, which
+#                             zeroes does (nothing where the target is not Linux)
+include_guard(GLOBAL)
+include(SupportedFlags)
+
+add_library(zeroes_package_note INTERFACE)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # Written into the JSON and into an assembler string as they are, so only
+  # characters neither has to escape.
+  foreach(value IN ITEMS "${PROJECT_VERSION}" "${ZEROES_DEB_ARCH}")
+    if(NOT value MATCHES "^[A-Za-z0-9.+~-]+$")
+      message(FATAL_ERROR "zeroes: \"${value}\" cannot go into the package note as it is")
+    endif()
+  endforeach()
+  set(json
+    "{\"type\":\"deb\",\"name\":\"zeroes\",\"version\":\"${PROJECT_VERSION}\",\"architecture\":\"${ZEROES_DEB_ARCH}\"}")
+  string(LENGTH "${json}" length)
+  math(EXPR descriptor_size "${length} + 1")
+  string(REPLACE "\"" "\\\"" quoted "${json}")
+  set(source ${PROJECT_BINARY_DIR}/package-note.cpp)
+  # %note rather than @note, which starts a comment in ARM's assembler.
+  file(CONFIGURE OUTPUT ${source} @ONLY CONTENT [[
+// Made by cmake/PackageNote.cmake: the package note, an ELF note of owner
+// "FDO" (namesz 4) and type 0xcafe1a7e whose descriptor is the JSON that names
+// the package, NUL-terminated and padded to 4 bytes.
+asm(R"(
+  .pushsection .note.package, "a", %note
+  .balign 4
+  .long 4, @descriptor_size@, 0xcafe1a7e
+  .asciz "FDO"
+  .asciz "@quoted@"
+  .balign 4
+  .popsection
+)");
+]])
+  target_sources(zeroes_package_note INTERFACE ${source})
+
+  set(check_options "")
+  if(ZEROES_LINKS_STATICALLY)
+    set(check_options ${ZEROES_STATIC_LINK_OPTIONS})
+  endif()
+  if(ZEROES_ORDERS_STARTUP)
+    # lld's link: where nothing start-up reads moves, as the code that
+    # follows starts on a 64 KiB boundary of its own.
+    set(after .eh_frame)
+    list(APPEND check_options -fuse-ld=lld)
+  else()
+    set(after .note.gnu.build-id)
+  endif()
+  set(script ${PROJECT_BINARY_DIR}/package-note.ld)
+  file(CONFIGURE OUTPUT ${script} @ONLY CONTENT [[
+/* Made by cmake/PackageNote.cmake: the package note of this program's own
+   object alone, after @after@. */
+SECTIONS {
+  .note.package : { KEEP(*package-note.cpp.o(.note.package)) }
+  /DISCARD/ : { *(.note.package) }
+} INSERT AFTER @after@;
+]])
+  zeroes_check_link(ZEROES_PACKAGE_NOTE_PLACED note_error LINK_OPTIONS ${check_options}
+    "LINKER:-T,${script}")
+  if(ZEROES_PACKAGE_NOTE_PLACED)
+    target_link_options(zeroes_package_note INTERFACE "LINKER:-T,${script}")
+    set_property(TARGET zeroes_package_note APPEND PROPERTY INTERFACE_LINK_DEPENDS ${script})
+  else()
+    message(STATUS "zeroes: the package note lies where the linker puts it, beside any other: "
+                   "the linker does not take ${script} (${note_error})")
+  endif()
+endif()
+target_link_libraries(zeroes PRIVATE zeroes_package_note)
