@@ -72,30 +72,16 @@ foreach(component description spdx IN ZIP_LISTS
   zeroes_bom_input("SPDX_${component}" "${spdx}")
   zeroes_bom_input("ARCHIVES_${component}" "${ZEROES_RUNTIME_ARCHIVES_${component}}")
 endforeach()
-# Each tool: its role, name, version (empty for its package's), and the file
-# whose Debian package it is; for Linux also what packs the packages, whose
-# versions shape their bytes too.
+# Each tool: its role, name, version, and the file whose Debian package it is.
 file(REAL_PATH "${CMAKE_CXX_COMPILER}" compiler)
 file(REAL_PATH "${CMAKE_COMMAND}" cmake)
 if(linker)
   file(REAL_PATH "${linker}" linker)
 endif()
-set(tools compiler linker cmake)
+zeroes_bom_input(TOOLS compiler linker cmake)
 zeroes_bom_input(TOOL_compiler compiler "${compiler_name}" "${CMAKE_CXX_COMPILER_VERSION}" "${compiler}")
 zeroes_bom_input(TOOL_linker linker "${linker_name}" "${linker_version}" "${linker}")
 zeroes_bom_input(TOOL_cmake build-system CMake "${CMAKE_VERSION}" "${cmake}")
-if(NOT WIN32)
-  foreach(packer IN ITEMS tar gzip dpkg-deb rpmbuild)
-    unset(packer_path)
-    find_program(packer_path NAMES ${packer} NO_CACHE)
-    if(packer_path)
-      file(REAL_PATH "${packer_path}" packer_path)
-      list(APPEND tools ${packer})
-      zeroes_bom_input(TOOL_${packer} packager ${packer} "" "${packer_path}")
-    endif()
-  endforeach()
-endif()
-zeroes_bom_input(TOOLS ${tools})
 set(inputs_file ${PROJECT_BINARY_DIR}/bom-inputs.cmake)
 file(CONFIGURE OUTPUT ${inputs_file} CONTENT "${inputs}" @ONLY)
 

@@ -1,0 +1,54 @@
+# Prints what packaging/verify-release needs of the bill of materials BOM, a
+# line a fact:
+#   preset PRESET
+#   release NUMBER CODENAME
+#   source NAME SHA256
+#   package NAME VERSION SOURCE   (each Debian package a tool or library came
+#                                  from, and the source package it was built from)
+#
+#   cmake -DBOM=<file> -P packaging/bom-facts.cmake
+cmake_policy(VERSION 3.20)
+file(READ "${BOM}" bom)
+
+# The value of property NAME of the object at PATH..., in OUT.
+function(property out name)
+  set(${out} "" PARENT_SCOPE)
+  string(JSON count ERROR_VARIABLE none LENGTH "${bom}" ${ARGN} properties)
+  if(none OR count EQUAL 0)
+    return()
+  endif()
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON key GET "${bom}" ${ARGN} properties ${i} name)
+    if(key STREQUAL "zeroes:${name}")
+      string(JSON value GET "${bom}" ${ARGN} properties ${i} value)
+      set(${out} "${value}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+set(lines "")
+property(preset preset metadata component)
+property(release debian-release metadata)
+property(codename debian-codename metadata)
+string(JSON source GET "${bom}" metadata component externalReferences 0 url)
+string(JSON sha GET "${bom}" metadata component externalReferences 0 hashes 0 content)
+list(APPEND lines "preset ${preset}" "release ${release} ${codename}" "source ${source} ${sha}")
+foreach(path IN ITEMS "metadata;tools;components" components)
+  string(JSON count LENGTH "${bom}" ${path})
+  if(count EQUAL 0)
+    continue()
+  endif()
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    property(package debian-package ${path} ${i})
+    property(version debian-package-version ${path} ${i})
+    property(source debian-source ${path} ${i})
+    if(package)
+      list(APPEND lines "package ${package} ${version} ${source}")
+    endif()
+  endforeach()
+endforeach()
+list(JOIN lines "\n" lines)
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${lines}")
