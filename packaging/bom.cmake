@@ -18,8 +18,8 @@ function(json out value)
   set(${out} "\"${value}\"" PARENT_SCOPE)
 endfunction()
 
-# The items of a JSON object, each "key" ITEM... appended to VAR as
-# `"key": value` lines, the values already JSON; INDENT spaces in front.
+# The members of a JSON object, KEY VALUE ... (each value JSON already), as
+# `"key": value` lines in VAR, INDENT spaces in front of each.
 function(json_members var indent)
   string(REPEAT " " ${indent} pad)
   set(lines "")
