@@ -1,12 +1,15 @@
-# Prints what packaging/verify-release needs of the bill of materials BOM, a
-# line a fact:
+# Writes into OUT what packaging/verify-release needs of the bill of materials
+# BOM, a line a fact:
 #   preset PRESET
 #   release NUMBER CODENAME
 #   source NAME SHA256
 #   package NAME VERSION SOURCE   (each Debian package a tool or library came
 #                                  from, and the source package it was built from)
+# Every value is written in hexadecimal, as the JSON holds it, so that none
+# (the bill comes with a download) can add a line or a word: the reader
+# decodes each one and judges it whole.
 #
-#   cmake -DBOM=<file> -P packaging/bom-facts.cmake
+#   cmake -DBOM=<file> -DOUT=<file> -P packaging/bom-facts.cmake
 cmake_policy(VERSION 3.20)
 file(READ "${BOM}" bom)
 
@@ -28,12 +31,24 @@ function(property out name)
   endforeach()
 endfunction()
 
+# The value in hexadecimal, "-" for an empty one.
+function(hex out value)
+  string(HEX "${value}" value)
+  if(value STREQUAL "")
+    set(value -)
+  endif()
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
 set(lines "")
 property(preset preset metadata component)
 property(release debian-release metadata)
 property(codename debian-codename metadata)
 string(JSON source GET "${bom}" metadata component externalReferences 0 url)
 string(JSON sha GET "${bom}" metadata component externalReferences 0 hashes 0 content)
+foreach(value IN ITEMS preset release codename source sha)
+  hex(${value} "${${value}}")
+endforeach()
 list(APPEND lines "preset ${preset}" "release ${release} ${codename}" "source ${source} ${sha}")
 foreach(path IN ITEMS "metadata;tools;components" components)
   string(JSON count LENGTH "${bom}" ${path})
@@ -45,10 +60,13 @@ foreach(path IN ITEMS "metadata;tools;components" components)
     property(package debian-package ${path} ${i})
     property(version debian-package-version ${path} ${i})
     property(source debian-source ${path} ${i})
-    if(package)
+    if(NOT package STREQUAL "")
+      hex(package "${package}")
+      hex(version "${version}")
+      hex(source "${source}")
       list(APPEND lines "package ${package} ${version} ${source}")
     endif()
   endforeach()
 endforeach()
 list(JOIN lines "\n" lines)
-execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${lines}")
+file(WRITE "${OUT}" "${lines}\n")
