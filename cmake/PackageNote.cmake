@@ -8,9 +8,17 @@
 # PT_NOTE segment and keeps it through --gc-sections, as every note section;
 # strip keeps it too. A linker script keeps this note alone in it (Debian 13's
 # cross C libraries bring a note of their own package, which would otherwise
-# come first) and places it: in a link laid out for start-up at the end of the
-# read-only segment, after .eh_frame, after everything start-up reads;
-# elsewhere beside the other notes.
+# come first) and places it, in every link (lld's laid out for start-up and
+# GNU ld's alike), right after the other notes (.note.ABI-tag,
+# .note.gnu.build-id), so that the three share one PT_NOTE segment in the
+# first page of the file: the page of the ELF header, where the first
+# read-only PT_LOAD segment begins. That page is all of the executable's
+# mapping that a core dump holds under the kernel's default coredump_filter,
+# so a core of zeroes names its package, as one of a distribution's own
+# programs does. Start-up pays nothing for it: exec reads that page for the
+# headers anyway, and what follows the notes moves by less than the note's
+# size, within the read-only segment, whose end, and so where the code
+# starts, stays put.
 #   In:  PROJECT_VERSION; ZEROES_DEB_ARCH (Architecture.cmake);
 #        ZEROES_LINKS_STATICALLY, ZEROES_STATIC_LINK_OPTIONS (LinkMode.cmake);
 #        ZEROES_ORDERS_STARTUP (StartupLayout.cmake); the target zeroes
@@ -56,21 +64,16 @@ asm(R"(
     set(check_options ${ZEROES_STATIC_LINK_OPTIONS})
   endif()
   if(ZEROES_ORDERS_STARTUP)
-    # lld's link: where nothing start-up reads moves, as the code that
-    # follows starts on a 64 KiB boundary of its own.
-    set(after .eh_frame)
     list(APPEND check_options -fuse-ld=lld)
-  else()
-    set(after .note.gnu.build-id)
   endif()
   set(script ${PROJECT_BINARY_DIR}/package-note.ld)
   file(CONFIGURE OUTPUT ${script} @ONLY CONTENT [[
 /* Made by cmake/PackageNote.cmake: the package note of this program's own
-   object alone, after @after@. */
+   object alone, right after the other notes, in the first page of the file. */
 SECTIONS {
   .note.package : { KEEP(*package-note.cpp.o(.note.package)) }
   /DISCARD/ : { *(.note.package) }
-} INSERT AFTER @after@;
+} INSERT AFTER .note.gnu.build-id;
 ]])
   zeroes_check_link(ZEROES_PACKAGE_NOTE_PLACED note_error LINK_OPTIONS ${check_options}
     "LINKER:-T,${script}")
