@@ -2,7 +2,9 @@
 # package a Linux executable came from, in zeroes and in what is linked as it
 # is. Section .note.package, owner "FDO", type FDO_PACKAGING_METADATA
 # (0xcafe1a7e), its descriptor the JSON object below, NUL-terminated and
-# padded to 4 bytes. It is a generated source of top-level assembly, compiled
+# padded to 4 bytes. The JSON names no package type: one binary, byte for byte,
+# goes into the .deb, the .rpm and the tarball, so it cannot say which of them
+# installed it. It is a generated source of top-level assembly, compiled
 # with the program's flags, so that its object carries the same marks as every
 # other (.note.GNU-stack, .note.gnu.property). The linker gives the section a
 # PT_NOTE segment and keeps it through --gc-sections, as every note section;
@@ -37,7 +39,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     endif()
   endforeach()
   set(json
-    "{\"type\":\"deb\",\"name\":\"zeroes\",\"version\":\"${PROJECT_VERSION}\",\"architecture\":\"${ZEROES_DEB_ARCH}\"}")
+    "{\"name\":\"zeroes\",\"version\":\"${PROJECT_VERSION}\",\"architecture\":\"${ZEROES_DEB_ARCH}\"}")
   string(LENGTH "${json}" length)
   math(EXPR descriptor_size "${length} + 1")
   string(REPLACE "\"" "\\\"" quoted "${json}")
