@@ -4,11 +4,25 @@
 # from the umask. GNU tar (sorted members, root owner, the source date), cmake's
 # own archiver (the files sorted) and dpkg-deb pack them again from the same
 # files; where GNU tar or dpkg-deb is missing the package stays as CPack made it.
+# The source archive is written by packaging/source-archive instead.
 cmake_policy(VERSION 3.20)
 include("${CMAKE_CURRENT_LIST_DIR}/normalise.cmake")
 set(staged "${CPACK_TEMPORARY_DIRECTORY}")
 
-if(CPACK_GENERATOR STREQUAL "TGZ")
+if(CPACK_GENERATOR STREQUAL "TGZ" AND CPACK_PACKAGE_FILE_NAME STREQUAL CPACK_SOURCE_PACKAGE_FILE_NAME)
+  # The source archive is the same bytes on every host: written by the
+  # project's own script, which no version of tar or gzip can change.
+  find_program(ZEROES_PERL perl)
+  if(NOT ZEROES_PERL)
+    message(WARNING "zeroes: no perl, so the source archive is left as CPack made it")
+    return()
+  endif()
+  foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    execute_process(COMMAND "${ZEROES_PERL}" "${CMAKE_CURRENT_LIST_DIR}/source-archive"
+                            "${staged}" "${package}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+elseif(CPACK_GENERATOR STREQUAL "TGZ")
   find_program(ZEROES_TAR NAMES gtar tar)
   find_program(ZEROES_GZIP gzip)
   if(NOT ZEROES_TAR OR NOT ZEROES_GZIP)
