@@ -1,8 +1,10 @@
 # Install rules, in two components: `program`, the executable and its manual
-# page, and `licence`. (Packaging.cmake adds the copyright file, `notice`, and
-# the Debian package's own files.)
+# page, and `licence`. (Packaging.cmake adds to `licence` the copyright file
+# and the licences' texts, and the Debian package's own files, its copyright
+# among them, as `debian`.)
 #   In:  ZEROES_HOMEPAGE (Options.cmake), ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake)
 #   Out: zeroes_gzip(INPUT OUTPUT)
+#        ZEROES_MANUAL_TEXT (Windows: the manual as text, LF; empty without groff)
 #        zeroes_install_text(INPUT NAME COMPONENT)
 include_guard(GLOBAL)
 include(GNUInstallDirs)
@@ -19,15 +21,18 @@ endfunction()
 
 set(doc_dir ${PROJECT_BINARY_DIR}/doc)
 
-# Installs the text INPUT as NAME in the documentation directory, with the
-# platform's line ends: CRLF on Windows, where Notepad and the shells expect them.
+# Installs the text INPUT as NAME (a name or dir/name) in the documentation
+# directory, with the platform's line ends: CRLF on Windows, where Notepad and
+# the shells expect them.
 function(zeroes_install_text input name component)
   file(READ "${input}" text)
   if(WIN32)
     string(REPLACE "\n" "\r\n" text "${text}")
   endif()
   file(WRITE ${doc_dir}/installed/${name} "${text}")
-  install(FILES ${doc_dir}/installed/${name} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${component})
+  get_filename_component(dir "${name}" DIRECTORY)
+  install(FILES ${doc_dir}/installed/${name} DESTINATION ${CMAKE_INSTALL_DOCDIR}/${dir}
+          COMPONENT ${component})
 endfunction()
 
 # The manual says where to report bugs only where the build was told; the
@@ -41,13 +46,17 @@ configure_file(man/zeroes.1.in ${doc_dir}/zeroes.1 @ONLY)
 zeroes_gzip(${doc_dir}/zeroes.1 ${doc_dir}/zeroes.1.gz)
 
 install(TARGETS zeroes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+set(ZEROES_MANUAL_TEXT "")
 if(WIN32)
   # Windows has no man: the manual rendered as text.
   find_program(ZEROES_GROFF groff DOC "Renders the manual as text for Windows (Debian: groff-base)")
   mark_as_advanced(ZEROES_GROFF)
   if(ZEROES_GROFF)
-    execute_process(COMMAND ${ZEROES_GROFF} -man -Tascii -P-c -P-b -P-o -P-u ${doc_dir}/zeroes.1
+    # The page's Windows rendering (see man/zeroes.1.in).
+    execute_process(COMMAND ${ZEROES_GROFF} -man -rzeroes-windows=1 -Tascii -P-c -P-b -P-o -P-u
+                            ${doc_dir}/zeroes.1
                     OUTPUT_FILE ${doc_dir}/zeroes.1.txt COMMAND_ERROR_IS_FATAL ANY)
+    set(ZEROES_MANUAL_TEXT ${doc_dir}/zeroes.1.txt)
     zeroes_install_text(${doc_dir}/zeroes.1.txt zeroes.txt program)
   else()
     message(STATUS "zeroes: no groff (Debian: groff-base), so the install holds no manual")

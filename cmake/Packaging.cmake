@@ -11,7 +11,10 @@
 #        (SourceDate.cmake); zeroes_gzip() and the install rules (Install.cmake);
 #        ZEROES_BOM_FILE, ZEROES_SOURCE_ARCHIVE (BillOfMaterials.cmake)
 #   Out: ZEROES_PACKAGE_FILE_NAME (the archive's name without its extension),
-#        ZEROES_PACKAGE_FILES (the packages' file names)
+#        ZEROES_PACKAGE_FILES (the packages' file names),
+#        ZEROES_LICENCE_FILES (the full licence texts every package but the
+#        .deb installs, as paths under the prefix, share/doc/zeroes/licences/<name>:
+#        the copyright file outside the .deb names each as licences/<name>)
 include_guard(GLOBAL)
 
 # This version's entry of CHANGELOG.md, for the Debian and RPM changelogs:
@@ -79,7 +82,7 @@ if(ZEROES_RUNTIME_NAMES)
     string(APPEND comment " The LGPL asks whoever redistributes such a binary to give its recipients the means to relink it with a modified C library: the program's source and build files are those means.")
   endif()
   if(ZEROES_DPKG_QUERY AND NOT WIN32)
-    string(APPEND comment " The libraries' own sources are the Debian source packages the package's Built-Using field names.")
+    string(APPEND comment " The libraries' own sources are the Debian source packages, at the versions the bill of materials beside this file (zeroes.cdx.json) names; packaging/runtime-sources in zeroes' source fetches them.")
   endif()
   # Wrapped as a DEP-5 continuation: lines under 80 columns, each led by a space.
   string(REPLACE " " ";" words "${comment}")
@@ -105,11 +108,49 @@ endif()
 configure_file(packaging/copyright.in ${debian_dir}/copyright @ONLY)
 configure_file(packaging/changelog.in ${debian_dir}/changelog @ONLY)
 zeroes_gzip(${debian_dir}/changelog ${debian_dir}/changelog.gz)
-zeroes_install_text(${debian_dir}/copyright copyright notice)
-install(FILES ${debian_dir}/changelog.gz
+install(FILES ${debian_dir}/copyright ${debian_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME zeroes COMPONENT debian EXCLUDE_FROM_ALL)
+
+# Outside Debian there is no /usr/share/common-licenses: the install and the
+# packages that leave Debian (the .tar.gz, the .rpm, the .zip) carry the full
+# text of every licence the copyright file names, as licences/<name> beside it,
+# and a copyright that names those instead. The texts are the build machine's
+# (base-files' common licences; for Windows mingw-w64-common's list of its
+# files' licences, which names more of them), each found by its path in the
+# copyright or in a text already taken.
+set(taken copyright)
+file(READ ${debian_dir}/copyright text_copyright)
+set(ZEROES_LICENCE_FILES "")
+set(pending copyright)
+while(pending)
+  list(POP_FRONT pending name)
+  string(REGEX MATCHALL "/usr/share/(common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+-]|doc/[a-z0-9.+-]+/copyright)"
+         paths "${text_${name}}")
+  foreach(path IN LISTS paths)
+    string(REGEX REPLACE "^/usr/share/(common-licenses/|doc/)([^/]+).*$" "\\2" text "${path}")
+    if(NOT text IN_LIST taken)
+      if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "zeroes: ${path} is missing: the packages carry its text as licences/${text}")
+      endif()
+      file(READ "${path}" text_${text})
+      list(APPEND taken ${text})
+      list(APPEND pending ${text})
+    endif()
+  endforeach()
+  string(REGEX REPLACE "/usr/share/(common-licenses/|doc/)([A-Za-z0-9.+-]*[A-Za-z0-9+-])(/copyright)?"
+         "licences/\\2" text_${name} "${text_${name}}")
+  string(REPLACE "On Debian systems the" "The" text_${name} "${text_${name}}")
+  if(name STREQUAL "copyright")
+    file(WRITE ${PROJECT_BINARY_DIR}/licences/copyright "${text_copyright}")
+    zeroes_install_text(${PROJECT_BINARY_DIR}/licences/copyright copyright licence)
+  else()
+    file(WRITE ${PROJECT_BINARY_DIR}/licences/texts/${name} "${text_${name}}")
+    zeroes_install_text(${PROJECT_BINARY_DIR}/licences/texts/${name} licences/${name} licence)
+    list(APPEND ZEROES_LICENCE_FILES ${CMAKE_INSTALL_DOCDIR}/licences/${name})
+  endif()
+endwhile()
 
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME zeroes)
@@ -176,6 +217,9 @@ set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/man /usr/share/man/man1 /usr/share/doc)
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/zeroes/LICENSE")
+foreach(file IN LISTS ZEROES_LICENCE_FILES)
+  list(APPEND CPACK_RPM_USER_FILELIST "%license /usr/${file}")
+endforeach()
 # Who packaged it; a build host and a build time that are not the machine's;
 # no /usr/lib/.build-id links, which only debugging-information packages use.
 set(CPACK_RPM_SPEC_MORE_DEFINE "\
