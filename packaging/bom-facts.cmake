@@ -5,6 +5,10 @@
 #   source NAME SHA256
 #   package NAME VERSION SOURCE   (each Debian package a tool or library came
 #                                  from, and the source package it was built from)
+# or, with -DSTATIC=ON (for packaging/runtime-sources), a line a library the
+# executable is linked with statically:
+#   static SOURCE VERSION         (the Debian source package whose code it holds,
+#                                  and that source package's version)
 # Every value is written in hexadecimal, as the JSON holds it, so that none
 # (the bill comes with a download) can add a line or a word: the reader
 # decodes each one and judges it whole.
@@ -41,6 +45,26 @@ function(hex out value)
 endfunction()
 
 set(lines "")
+if(STATIC)
+  string(JSON count LENGTH "${bom}" components)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    if(count EQUAL 0)
+      break()
+    endif()
+    property(linking linking components ${i})
+    if(linking STREQUAL "static")
+      property(source debian-source components ${i})
+      property(version debian-source-version components ${i})
+      hex(source "${source}")
+      hex(version "${version}")
+      list(APPEND lines "static ${source} ${version}")
+    endif()
+  endforeach()
+  list(JOIN lines "\n" lines)
+  file(WRITE "${OUT}" "${lines}\n")
+  return()
+endif()
 property(preset preset metadata component)
 property(release debian-release metadata)
 property(codename debian-codename metadata)
