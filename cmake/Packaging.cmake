@@ -5,11 +5,13 @@
 # each package the package target puts a copy of the bill of materials,
 # <package>.cdx.json, and it writes SHA256SUMS, the checksums of the packages,
 # their bills and the source archive, as sha256sum -c reads them.
-#   In:  ZEROES_MAINTAINER, ZEROES_HOMEPAGE (Options.cmake); ZEROES_DEB_ARCH,
-#        ZEROES_RPM_ARCH (Architecture.cmake); the runtime's parts and
-#        ZEROES_BUILT_USING_FILE (StaticRuntime.cmake); ZEROES_SOURCE_DATE_EPOCH
-#        (SourceDate.cmake); zeroes_gzip() and the install rules (Install.cmake);
-#        ZEROES_BOM_FILE, ZEROES_SOURCE_ARCHIVE (BillOfMaterials.cmake)
+#   In:  ZEROES_REPORT (CMakeLists.txt); ZEROES_MAINTAINER, ZEROES_HOMEPAGE
+#        (Options.cmake); ZEROES_DEB_ARCH, ZEROES_RPM_ARCH (Architecture.cmake);
+#        ZEROES_LINKS_STATICALLY (LinkMode.cmake); the runtime's parts,
+#        ZEROES_BUILT_USING_FILE and ZEROES_DPKG_QUERY (StaticRuntime.cmake);
+#        ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake); zeroes_gzip() and the
+#        install rules (Install.cmake); ZEROES_BOM_FILE, ZEROES_SOURCE_ARCHIVE,
+#        ZEROES_SOURCE_ARCHIVE_NAME (BillOfMaterials.cmake)
 #   Out: ZEROES_PACKAGE_FILE_NAME (the archive's name without its extension),
 #        ZEROES_PACKAGE_FILES (the packages' file names),
 #        ZEROES_LICENCE_FILES (the full licence texts every package but the
@@ -144,7 +146,10 @@ while(pending)
   string(REPLACE "On Debian systems the" "The" text_${name} "${text_${name}}")
   if(name STREQUAL "copyright")
     file(WRITE ${PROJECT_BINARY_DIR}/licences/copyright "${text_copyright}")
-    zeroes_install_text(${PROJECT_BINARY_DIR}/licences/copyright copyright licence)
+    # The .zip's is plain text, made of this one (WindowsTexts.cmake).
+    if(NOT WIN32)
+      zeroes_install_text(${PROJECT_BINARY_DIR}/licences/copyright copyright licence)
+    endif()
   else()
     file(WRITE ${PROJECT_BINARY_DIR}/licences/texts/${name} "${text_${name}}")
     zeroes_install_text(${PROJECT_BINARY_DIR}/licences/texts/${name} licences/${name} licence)
@@ -230,7 +235,7 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "\
 %define clamp_mtime_to_source_date_epoch 1")
 
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME "zeroes-${PROJECT_VERSION}")
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "${ZEROES_SOURCE_ARCHIVE_NAME}")
 set(CPACK_SOURCE_INSTALLED_DIRECTORIES "")
 
 include(CPack)

@@ -1,0 +1,118 @@
+# Sourced by .ci/run (and, for ci_releases and ci_at_once, by the scripts
+# that read the same tables or run jobs side by side): what the gates share.
+# Functions only; nothing runs when it is sourced.
+
+# ci_releases: the rows of .ci/releases, "number|codename|CI runs|toolchain"
+# each, into the array releases; fails on a table with no row, or a row of
+# another number of columns.
+ci_releases() { # [TABLE]
+  local table=${1:-.ci/releases} row fields
+  mapfile -t releases < <(sed -e '/^#/d' -e '/^$/d' -e 's/ *| */|/g' "$table")
+  [ ${#releases[@]} -gt 0 ] || { echo "$table has no row" >&2; return 1; }
+  for row in "${releases[@]}"; do
+    IFS='|' read -r -a fields <<<"$row"
+    [ ${#fields[@]} -eq 4 ] || { echo "$table: a row of ${#fields[@]} columns, not 4: $row" >&2; return 1; }
+  done
+}
+
+# ci_builds ARRAY -DNAME=VALUE...: what cmake/builds.cmake answers, a line an
+# element of ARRAY; it fails, saying why, where the table gives nothing.
+ci_builds() {
+  local -n into=$1
+  shift
+  local answer
+  answer=$(cmake "$@" -P cmake/builds.cmake) || return 1
+  mapfile -t into <<<"$answer"
+  [ -n "${into[0]-}" ] || { echo "cmake/builds gives nothing for $*" >&2; return 1; }
+}
+
+# ci_at_once SLOTS FUNCTION ITEM...: FUNCTION ITEM for each ITEM, SLOTS at a
+# time, each in the background; waits for them all. What each one says it
+# writes itself (FUNCTION's own logs); the caller reads its verdicts.
+ci_at_once() {
+  local slots=$1 function=$2 item
+  shift 2
+  for item; do
+    while [ "$(jobs -pr | wc -l)" -ge "$slots" ]; do
+      wait -n || true
+    done
+    "$function" "$item" &
+  done
+  wait
+}
+
+# ci_run COMMAND...: runs COMMAND in the background and waits for it, so that
+# a signal to this script is acted on at once (bash keeps a trap waiting for a
+# command in the foreground), with INT and QUIT given back to it.
+ci_run() {
+  env --default-signal=INT,QUIT "$@" &
+  wait "$!"
+}
+
+# ci_descendants PID: every live process below PID, deepest first, but for the
+# subshell that asks and what it runs.
+ci_descendants() { # PID [the asking subshell]
+  local self=${2:-$BASHPID} child state
+  for child in $(pgrep -P "$1"); do
+    [ "$child" != "$self" ] || continue
+    ci_descendants "$child" "$self"
+    state=$(sed -n 's/^.*) \([A-Z]\).*$/\1/p' "/proc/$child/stat" 2>/dev/null) || true
+    [ -z "$state" ] || [ "$state" = Z ] || echo "$child"
+  done
+}
+
+# ci_stop SIGNAL STATUS: SIGTERM to everything this script started (its
+# background jobs ignore INT, as every shell's do), SIGKILL to what is left
+# of it ten seconds on; then, once all have ended, the exit with STATUS (128 +
+# the number of SIGNAL, the signal the script got).
+ci_stop() {
+  trap - INT TERM HUP
+  local pids i
+  pids=$(ci_descendants $$)
+  # shellcheck disable=SC2086 # a list of process IDs
+  [ -z "$pids" ] || kill -TERM $pids 2>/dev/null || true
+  for ((i = 0; i < 100; i++)); do
+    pids=$(ci_descendants $$)
+    [ -n "$pids" ] || break
+    sleep 0.1
+  done
+  # shellcheck disable=SC2086
+  [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+  wait 2>/dev/null || true
+  echo ".ci/run: stopped by SIG$1 at gate: ${gate-}" >&2
+  exit "$2"
+}
+
+# ci_install PACKAGE...: those of the Debian packages not installed yet.
+ci_install() {
+  local sudo="" missing=() p
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  for p; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "installing: ${missing[*]}"
+  ci_run $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive ci_run $sudo apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# ci_check_toolchain: this machine's toolchain, as .ci/releases writes it,
+# must be the one its row gives, where the row is a stable release's (the
+# toolchain of unstable moves). Needs ci_releases first.
+ci_check_toolchain() {
+  local toolchain row number codename row_toolchain
+  # shellcheck source=/dev/null
+  . /etc/os-release
+  toolchain=$(printf 'GCC %s, Clang %s, glibc %s, lld %s, CMake %s' \
+    "$(g++ -dumpversion | cut -d. -f1)" "$(clang -dumpversion | cut -d. -f1)" \
+    "$(ldd --version | sed -n '1s/.* //p')" "$(ld.lld --version | sed 's/.*LLD \([0-9]*\).*/\1/')" \
+    "$(cmake --version | sed -n '1s/^cmake version \([0-9]*\.[0-9]*\).*/\1/p')")
+  echo "Debian ${VERSION_ID:-unstable} ($VERSION_CODENAME): $toolchain"
+  for row in "${releases[@]}"; do
+    IFS='|' read -r number codename _ row_toolchain <<<"$row"
+    if [ "$codename" = "$VERSION_CODENAME" ] && [ "$number" != unstable ] && [ "$row_toolchain" != "$toolchain" ]; then
+      echo ".ci/releases says Debian $number has $row_toolchain; this machine has $toolchain" >&2
+      return 1
+    fi
+  done
+}
