@@ -3,7 +3,9 @@
 # every mount and process in them, when the command ends or the script that
 # sourced this does, by SIGKILL too. INT, TERM and HUP sent to the script are
 # passed on to every process there, and the script then ends with 128 + the
-# signal's number; a second signal kills them.
+# signal's number; a second signal kills them. One sent while the namespaces
+# start is held until their first process has set its traps, and then passed
+# on: it is never lost, and a command it reaches before it starts never starts.
 #
 #   in_namespaces [--user] [--private DIR] COMMAND [ARG...]
 #     --user          in a user namespace too, as root there (for a user)
@@ -19,32 +21,76 @@
 namespaces_first='
   private=$1
   shift
-  for s in INT TERM HUP; do trap "kill -s $s -1 2>/dev/null" "$s"; done
+  signalled=""
+  for s in INT HUP TERM; do trap "signalled=$s; kill -s $s -1 2>/dev/null" "$s"; done
   [ -z "$private" ] || { mount --bind "$private" "$private" && mount --make-rprivate "$private"; } || exit
+  [ -z "$signalled" ] || exit $((128 + $(kill -l "$signalled")))
   env --default-signal=INT,QUIT "$@" <&0 &
   child=$!
+  [ -z "$signalled" ] || kill -s "$signalled" "$child" 2>/dev/null
   until wait "$child"; status=$?; ! kill -0 "$child" 2>/dev/null; do :; done
   exit "$status"
 '
 namespaces_child=""
+namespaces_starting=""
+namespaces_first_pid=""
+namespaces_pending=""
 namespaces_signalled=""
-# A signal goes to the namespaces' first process (unshare passes none on); a
-# second kills unshare, and with it everything in the namespaces.
+# A signal goes to the namespaces' first process (unshare passes none on)
+# once that process has set its traps; one that comes before is held until
+# then (a first process still without them would lose it: the first process
+# of a PID namespace gets no signal it has no handler for). A second signal
+# kills unshare, and with it everything in the namespaces.
 # shellcheck disable=SC2317 # called by the traps
 namespaces_pass_on() { # signal, status to end with
-  [ -n "$namespaces_child" ] || exit "$2"
-  local first_pid
-  first_pid=$(cat "/proc/$namespaces_child/task/$namespaces_child/children" 2>/dev/null) || true
+  [ -n "$namespaces_starting$namespaces_child" ] || exit "$2"
   if [ -n "$namespaces_signalled" ]; then
+    [ -n "$namespaces_child" ] || exit "$2"
     kill -KILL "$namespaces_child" 2>/dev/null || true
-  elif [ -n "$first_pid" ]; then
-    kill -s "$1" "${first_pid%% *}" 2>/dev/null || true
+  elif [ -n "$namespaces_first_pid" ]; then
+    kill -s "$1" "$namespaces_first_pid" 2>/dev/null || true
+  else
+    namespaces_pending=$1
   fi
   namespaces_signalled=$2
 }
 trap 'namespaces_pass_on INT 130' INT
-trap 'namespaces_pass_on TERM 143' TERM
 trap 'namespaces_pass_on HUP 129' HUP
+trap 'namespaces_pass_on TERM 143' TERM
+
+# The signals a process catches (SigCgt in /proc/PID/status), in
+# namespaces_caught; 0 once it is gone.
+namespaces_caught_by() { # pid
+  local key value
+  namespaces_caught=0
+  while read -r key value; do
+    [ "$key" != SigCgt: ] || { namespaces_caught=$((16#$value)); return 0; }
+  done 2>/dev/null <"/proc/$1/status"
+}
+# Of INT, HUP and TERM, those this shell has traps for (all three, but one
+# that was ignored when it started, which no shell can trap): the ones the
+# first process must catch before a signal is passed on to it.
+namespaces_caught_by $$
+namespaces_traps=$((namespaces_caught & ((1 << (2 - 1)) | (1 << (1 - 1)) | (1 << (15 - 1)))))
+# Waits until unshare's child, the namespaces' first process, catches them
+# (its traps set), and sets namespaces_first_pid; or until unshare has ended.
+namespaces_await_first() {
+  local first state
+  while true; do
+    first=""
+    read -r first _ 2>/dev/null <"/proc/$namespaces_child/task/$namespaces_child/children" || true
+    if [ -n "$first" ]; then
+      namespaces_caught_by "$first"
+      if [ $((namespaces_caught & namespaces_traps)) -eq "$namespaces_traps" ]; then
+        namespaces_first_pid=$first
+        return 0
+      fi
+    fi
+    read -r _ _ state _ 2>/dev/null <"/proc/$namespaces_child/stat" || return 0
+    [ "$state" != Z ] || return 0
+    sleep 0.01
+  done
+}
 
 # unshare dies with the script, and the first process with unshare.
 in_namespaces() {
@@ -55,12 +101,21 @@ in_namespaces() {
     shift 2
     mountpoint -q / || propagation=unchanged
   fi
+  # Until the first process has set its traps, a signal is held, and passed
+  # on then.
+  namespaces_starting=yes
   env --default-signal=INT,QUIT setpriv --pdeathsig KILL -- \
     unshare "${user[@]}" --mount --propagation "$propagation" --pid --fork --kill-child -- \
     bash -c "$namespaces_first" first "$private" "$@" <&0 &
   namespaces_child=$!
+  namespaces_await_first
+  namespaces_starting=""
+  if [ -n "$namespaces_pending" ] && [ -n "$namespaces_first_pid" ]; then
+    kill -s "$namespaces_pending" "$namespaces_first_pid" 2>/dev/null || true
+  fi
+  namespaces_pending=""
   until wait "$namespaces_child"; status=$?; ! kill -0 "$namespaces_child" 2>/dev/null; do :; done
-  namespaces_child=""
+  namespaces_child="" namespaces_first_pid=""
   [ -z "$namespaces_signalled" ] || exit "$namespaces_signalled"
   return "$status"
 }
