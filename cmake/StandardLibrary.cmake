@@ -1,6 +1,7 @@
 # zeroes_stdlib: the C++ standard library the program is built with. Only the
-# program and its unoptimised twin take it; the test runner keeps the compiler's
-# default, so that it links against the system's GoogleTest.
+# program, its unoptimised twin and what is linked as the program is (unwinds,
+# the ordered floor) take it; the test runner keeps the compiler's default, so
+# that it links against the system's GoogleTest.
 #   In: ZEROES_CXX_STDLIB (Options.cmake)
 include_guard(GLOBAL)
 include(CheckCXXCompilerFlag)
