@@ -25,5 +25,3 @@ macro(zeroes_architecture debian triple multiarch processor rpm machine emulator
   endif()
 endmacro()
 include(${CMAKE_CURRENT_LIST_DIR}/debian-architectures.cmake)
-# startup/generate and bench/run read it from the cache.
-set(ZEROES_DEB_ARCH ${ZEROES_DEB_ARCH} CACHE INTERNAL "The target's Debian architecture")

@@ -13,17 +13,20 @@
 #        parts, ZEROES_DPKG_QUERY and ZEROES_RUNTIME_PACKAGES_FILE
 #        (StaticRuntime.cmake); ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake);
 #        GNUInstallDirs (Install.cmake)
-#   Out: ZEROES_BOM_FILE, ZEROES_SOURCE_ARCHIVE, the target zeroes_bom; none of
+#   Out: ZEROES_SOURCE_ARCHIVE_NAME (the source archive's name without its
+#        extension, in every build, which Packaging.cmake gives CPack);
+#        ZEROES_BOM_FILE, ZEROES_SOURCE_ARCHIVE, the target zeroes_bom; none of
 #        them for a dynamic link, whose packages are not published
 include_guard(GLOBAL)
 
+set(ZEROES_SOURCE_ARCHIVE_NAME zeroes-${PROJECT_VERSION})
 set(ZEROES_BOM_FILE "")
 set(ZEROES_SOURCE_ARCHIVE "")
 if(NOT ZEROES_LINKS_STATICALLY)
   return()
 endif()
 set(ZEROES_BOM_FILE ${PROJECT_BINARY_DIR}/zeroes.cdx.json)
-set(ZEROES_SOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/zeroes-${PROJECT_VERSION}.tar.gz)
+set(ZEROES_SOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/${ZEROES_SOURCE_ARCHIVE_NAME}.tar.gz)
 
 # The linker: lld where the start-up layout applies, else the driver's own.
 if(ZEROES_ORDERS_STARTUP)
@@ -93,7 +96,7 @@ add_custom_target(zeroes_source_archive ALL
   COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake
           -B ${source_scratch}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
-          ${source_scratch}/zeroes-${PROJECT_VERSION}.tar.gz ${ZEROES_SOURCE_ARCHIVE}
+          ${source_scratch}/${ZEROES_SOURCE_ARCHIVE_NAME}.tar.gz ${ZEROES_SOURCE_ARCHIVE}
   BYPRODUCTS ${ZEROES_SOURCE_ARCHIVE}
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM
   COMMENT "Making the source archive the bill of materials names")

@@ -5,6 +5,7 @@
 #   In:  ZEROES_HOMEPAGE (Options.cmake), ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake)
 #   Out: zeroes_gzip(INPUT OUTPUT)
 #        ZEROES_MANUAL_TEXT (Windows: the manual as text, LF; empty without groff)
+#        ZEROES_GROFF (Windows: groff, which renders it, where there is one)
 #        zeroes_install_text(INPUT NAME COMPONENT)
 include_guard(GLOBAL)
 include(GNUInstallDirs)

@@ -23,9 +23,10 @@
 # starts, stays put.
 #   In:  PROJECT_VERSION; ZEROES_DEB_ARCH (Architecture.cmake);
 #        ZEROES_LINKS_STATICALLY, ZEROES_STATIC_LINK_OPTIONS (LinkMode.cmake);
-#        ZEROES_ORDERS_STARTUP (StartupLayout.cmake); the target zeroes
+#        ZEROES_ORDERS_STARTUP (StartupLayout.cmake)
 #   Out: zeroes_package_note  what a target links to carry the note, which
-#                             zeroes does (nothing where the target is not Linux)
+#                             zeroes_linked_as_zeroes does (CMakeLists.txt);
+#                             nothing where the target is not Linux
 include_guard(GLOBAL)
 include(SupportedFlags)
 
@@ -87,4 +88,3 @@ SECTIONS {
                    "the linker does not take ${script} (${note_error})")
   endif()
 endif()
-target_link_libraries(zeroes PRIVATE zeroes_package_note)

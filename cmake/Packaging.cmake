@@ -14,6 +14,7 @@
 #        ZEROES_SOURCE_ARCHIVE_NAME (BillOfMaterials.cmake)
 #   Out: ZEROES_PACKAGE_FILE_NAME (the archive's name without its extension),
 #        ZEROES_PACKAGE_FILES (the packages' file names),
+#        ZEROES_RPMBUILD (rpmbuild, where there is one: Linux only),
 #        ZEROES_LICENCE_FILES (the full licence texts every package but the
 #        .deb installs, as paths under the prefix, share/doc/zeroes/licences/<name>:
 #        the copyright file outside the .deb names each as licences/<name>)

@@ -13,8 +13,12 @@
 # packages of those archives with their versions, and ZEROES_RUNTIME_PACKAGES_FILE,
 # the package of each archive (both empty where there is no dpkg), so that a
 # package made of the binary names what it holds. Empty for a dynamic link.
-#   In: ZEROES_DRIVER, ZEROES_LINKS_STATICALLY and the target zeroes_link
-#       (LinkMode.cmake); ZEROES_CXX_STDLIB (Options.cmake)
+#   In:  ZEROES_DRIVER, ZEROES_LINKS_STATICALLY and the target zeroes_link
+#        (LinkMode.cmake); ZEROES_CXX_STDLIB (Options.cmake)
+#   Out: the lists above; ZEROES_BUILT_USING_FILE, ZEROES_RUNTIME_PACKAGES_FILE;
+#        ZEROES_RUNTIME_ARCHIVES_FILE (the archives' paths, one a line, which
+#        packaging/built-using.cmake reads); ZEROES_DPKG_QUERY (dpkg-query,
+#        where there is one)
 include_guard(GLOBAL)
 
 set(ZEROES_RUNTIME_NAMES "")
@@ -25,6 +29,7 @@ set(ZEROES_RUNTIME_SPDX "")
 set(ZEROES_RUNTIME_ARCHIVES "")
 set(ZEROES_BUILT_USING_FILE ${PROJECT_BINARY_DIR}/built-using.txt)
 set(ZEROES_RUNTIME_PACKAGES_FILE ${PROJECT_BINARY_DIR}/runtime-packages.txt)
+set(ZEROES_RUNTIME_ARCHIVES_FILE ${PROJECT_BINARY_DIR}/runtime-archives.txt)
 if(NOT ZEROES_LINKS_STATICALLY)
   return()
 endif()
@@ -82,11 +87,10 @@ set_property(TARGET zeroes_link APPEND PROPERTY INTERFACE_LINK_DEPENDS
   ${ZEROES_RUNTIME_ARCHIVES} ${ZEROES_BUILT_USING_FILE})
 find_program(ZEROES_DPKG_QUERY dpkg-query)
 mark_as_advanced(ZEROES_DPKG_QUERY)
-set(archives_file ${PROJECT_BINARY_DIR}/runtime-archives.txt)
 list(JOIN ZEROES_RUNTIME_ARCHIVES "\n" archives)
-file(WRITE ${archives_file} "${archives}\n")
+file(WRITE ${ZEROES_RUNTIME_ARCHIVES_FILE} "${archives}\n")
 set(built_using_command ${CMAKE_COMMAND} "-DDPKG_QUERY=${ZEROES_DPKG_QUERY}"
-  -DARCHIVES=${archives_file} -DOUTPUT=${ZEROES_BUILT_USING_FILE}
+  -DARCHIVES=${ZEROES_RUNTIME_ARCHIVES_FILE} -DOUTPUT=${ZEROES_BUILT_USING_FILE}
   -DPACKAGES=${ZEROES_RUNTIME_PACKAGES_FILE} -P ${PROJECT_SOURCE_DIR}/packaging/built-using.cmake)
 add_custom_target(zeroes_built_using COMMAND ${built_using_command}
   BYPRODUCTS ${ZEROES_BUILT_USING_FILE} ${ZEROES_RUNTIME_PACKAGES_FILE} VERBATIM

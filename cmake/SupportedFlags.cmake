@@ -1,5 +1,6 @@
 # Flags are added by what the toolchain accepts, not by the compiler's name, so
 # that any GCC or Clang, native or cross, builds clean with warnings as errors.
+#   In: ZEROES_CXX_STDLIB (Options.cmake), with which zeroes_check_link links
 include_guard(GLOBAL)
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)

@@ -13,6 +13,7 @@
 // The scan test (tests/zeroes_test.cpp) finds the loops, the comparison with
 // zero and the failure branch below by their text, and knows the table's
 // 2x3x4 shape: keep them recognisable when changing them.
+// It drives the debugger by the names grid and zeroCount: keep those too.
 int main()
 {
     const std::int32_t grid[2][3][4] = {
@@ -53,7 +54,7 @@ int main()
         const auto append = [&](std::string_view text) {
             length += text.copy(&line[length], std::min(text.size(), line.size() - 1 - length));
         };
-        append("zeroes: write error");
+        append(ZEROES_WRITE_ERROR);  // from the build (CMakeLists.txt)
         if (err != 0) {
             append(": ");
             append(std::strerror(err));

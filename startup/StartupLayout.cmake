@@ -10,6 +10,9 @@
 #   Out: ZEROES_STARTUP_TOOLCHAIN  the toolchain's name, as the layouts are named
 #        ZEROES_ORDERS_STARTUP     whether the layout applies
 #        ZEROES_TRACE_EMULATOR     how startup/generate runs a program of the target
+#        ZEROES_LLD                lld, where the layout was tried
+#        ZEROES_SYMBOL_ORDER       the symbol-ordering file and the layout script
+#        ZEROES_STARTUP_SCRIPT     the link takes, where the layout applies
 include_guard(GLOBAL)
 include(SupportedFlags)
 
@@ -54,9 +57,11 @@ endfunction()
 
 add_library(zeroes_startup_layout INTERFACE)
 set(ZEROES_ORDERS_STARTUP OFF)
-set(ZEROES_STARTUP_TOOLCHAIN "" CACHE INTERNAL "The toolchain the layout is for")
-set(ZEROES_TRACE_EMULATOR "${ZEROES_QEMU_COMMAND}" CACHE INTERNAL
-  "How startup/generate runs a program of the target (empty: natively)")
+set(ZEROES_STARTUP_TOOLCHAIN "")
+# How startup/generate runs a program of the target (empty: natively).
+set(ZEROES_TRACE_EMULATOR "${ZEROES_QEMU_COMMAND}")
+set(ZEROES_SYMBOL_ORDER "")
+set(ZEROES_STARTUP_SCRIPT "")
 # Why the link keeps the default layout, if it does; each reason checked once
 # the ones before it hold.
 set(why "")
@@ -67,7 +72,7 @@ elseif(NOT ZEROES_STARTUP_LAYOUT)
 else()
   find_program(ZEROES_LLD ld.lld DOC "lld, which lays out the static link for start-up")
   zeroes_toolchain_name(toolchain)
-  set(ZEROES_STARTUP_TOOLCHAIN "${toolchain}" CACHE INTERNAL "The toolchain the layout is for")
+  set(ZEROES_STARTUP_TOOLCHAIN "${toolchain}")
   set(ZEROES_SYMBOL_ORDER ${ZEROES_STARTUP_LAYOUTS}/${ZEROES_STARTUP_TOOLCHAIN}.order)
   set(ZEROES_STARTUP_SCRIPT ${ZEROES_STARTUP_LAYOUTS}/${ZEROES_STARTUP_TOOLCHAIN}.ld)
   if(NOT ZEROES_LLD)
@@ -113,5 +118,4 @@ else()
   set_property(TARGET zeroes_startup_layout APPEND PROPERTY INTERFACE_LINK_DEPENDS
     ${ZEROES_SYMBOL_ORDER} ${ZEROES_STARTUP_SCRIPT})
 endif()
-set(ZEROES_ORDERS_STARTUP ${ZEROES_ORDERS_STARTUP} CACHE INTERNAL "Whether the layout applies")
 message(STATUS "zeroes: start-up laid out by lld ${ZEROES_ORDERS_STARTUP} ${ZEROES_STARTUP_TOOLCHAIN}")

@@ -33,7 +33,7 @@ const std::string lineEnd = "\n";
 
 std::string diagnostic(int err)
 {
-    return std::string("zeroes: write error: ") + std::strerror(err) + lineEnd;
+    return programs::writeError + ": " + std::strerror(err) + lineEnd;
 }
 
 // How a run must end: its exit status and exactly what it wrote.
@@ -553,7 +553,7 @@ const FailurePathCase failurePaths[] = {
     // With errno 0 the line names no reason, which strerror would give as "Success".
     {"NoSystemError",
      "set var *(int *) __errno_location() = 0\n",
-     {1, "", "zeroes: write error" + lineEnd}},
+     {1, "", programs::writeError + lineEnd}},
 };
 INSTANTIATE_TEST_SUITE_P(OnFullDevice, FailurePath, ::testing::ValuesIn(failurePaths), byName);
 #endif
