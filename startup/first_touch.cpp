@@ -12,8 +12,9 @@
 // run (step_trace) or, for another architecture, from a run under its emulator
 // (qemu_trace); the loads and stores of DATA_TRACE, in the order they
 // happened, from lackey, and for another architecture DATA_TRACE is empty (no
-// loads are traced there, and the stores come with CODE_TRACE). DISPATCH is the C library's table of the functions it
-// dispatches by CPU (startup/dispatch-table): a line each, the function and
+// loads are traced there, and the stores come with CODE_TRACE). DISPATCH is
+// the C library's table of the functions it dispatches by CPU
+// (startup/dispatch-table): a line each, the function and
 // every variant it may pick. LEVELS names the CPU levels of the target, best
 // first (startup/cpu-levels, the target's rows without their first column): a
 // line each, the level, its features, and the input sections that hold the
