@@ -2,7 +2,8 @@
 # page, and `licence`. (Packaging.cmake adds to `licence` the copyright file
 # and the licences' texts, and the Debian package's own files, its copyright
 # among them, as `debian`.)
-#   In:  ZEROES_HOMEPAGE (Options.cmake), ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake)
+#   In:  ZEROES_COPYRIGHT (CMakeLists.txt), ZEROES_HOMEPAGE (Options.cmake),
+#        ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake)
 #   Out: zeroes_gzip(INPUT OUTPUT)
 #        ZEROES_MANUAL_TEXT (Windows: the manual as text, LF; empty without groff)
 #        ZEROES_GROFF (Windows: groff, which renders it, where there is one)

@@ -5,7 +5,8 @@
 # each package the package target puts a copy of the bill of materials,
 # <package>.cdx.json, and it writes SHA256SUMS, the checksums of the packages,
 # their bills and the source archive, as sha256sum -c reads them.
-#   In:  ZEROES_REPORT (CMakeLists.txt); ZEROES_MAINTAINER, ZEROES_HOMEPAGE
+#   In:  ZEROES_REPORT, ZEROES_COPYRIGHT, ZEROES_COPYRIGHT_HOLDER (CMakeLists.txt);
+#        ZEROES_MAINTAINER, ZEROES_HOMEPAGE
 #        (Options.cmake); ZEROES_DEB_ARCH, ZEROES_RPM_ARCH (Architecture.cmake);
 #        ZEROES_LINKS_STATICALLY (LinkMode.cmake); the runtime's parts,
 #        ZEROES_BUILT_USING_FILE and ZEROES_DPKG_QUERY (StaticRuntime.cmake);
@@ -103,7 +104,7 @@ if(ZEROES_RUNTIME_NAMES)
   string(APPEND comment "${line}")
   string(PREPEND ZEROES_RUNTIME_COPYRIGHT "
 Files: ${installed_program}
-Copyright: 2026 the zeroes developers${holders}
+Copyright: ${ZEROES_COPYRIGHT}${holders}
 License: ${licences}
 ${comment}
 ")
@@ -160,7 +161,7 @@ endwhile()
 
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME zeroes)
-set(CPACK_PACKAGE_VENDOR "the zeroes developers")
+set(CPACK_PACKAGE_VENDOR "${ZEROES_COPYRIGHT_HOLDER}")
 set(CPACK_PACKAGE_CONTACT "${ZEROES_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${ZEROES_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
