@@ -442,7 +442,9 @@ class Scan : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(Scan, CountsZeroesWrittenIntoTheTable)
 {
-    ASSERT_TRUE(fs::exists(programs::gdb)) << "gdb not found (Debian package gdb)";
+    if (!fs::exists(programs::gdb)) {
+        GTEST_SKIP() << "no gdb here (Debian: gdb, or gdb-multiarch for another architecture)";
+    }
     const int scanStart = sourceLine("for (");
     const int comparison = sourceLine("== 0)");
     const int reportLine = sourceLine("<< \"" + programs::reportLabel + "\"");
@@ -521,7 +523,9 @@ int printed(const std::string& debuggerOut, const std::string& name)
 
 TEST_P(FailurePath, HoldsWhenNoMemoryIsLeft)
 {
-    ASSERT_TRUE(fs::exists(programs::gdb)) << "gdb not found (Debian package gdb)";
+    if (!fs::exists(programs::gdb)) {
+        GTEST_SKIP() << "no gdb here (Debian: gdb, or gdb-multiarch for another architecture)";
+    }
     const int failureBranch = sourceLine("if (failed)");
     ASSERT_GT(failureBranch, 0) << "no failure branch in " << programs::source;
 
