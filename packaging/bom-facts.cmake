@@ -17,23 +17,12 @@
 cmake_policy(VERSION 3.20)
 file(READ "${BOM}" bom)
 
-# The value of property NAME of the object at PATH..., in OUT.
-function(property out name)
-  set(${out} "" PARENT_SCOPE)
-  string(JSON count ERROR_VARIABLE none LENGTH "${bom}" ${ARGN} properties)
-  if(none OR count EQUAL 0)
-    return()
-  endif()
-  math(EXPR last "${count} - 1")
-  foreach(i RANGE ${last})
-    string(JSON key GET "${bom}" ${ARGN} properties ${i} name)
-    if(key STREQUAL "zeroes:${name}")
-      string(JSON value GET "${bom}" ${ARGN} properties ${i} value)
-      set(${out} "${value}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/bom-properties.cmake)
+# A property's value (a name that repeats gives a list, which no form a build
+# writes admits).
+macro(property out name)
+  zeroes_bom_property(${out} ${name} ${ARGN})
+endmacro()
 
 # The value in hexadecimal, "-" for an empty one.
 function(hex out value)

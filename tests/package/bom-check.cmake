@@ -16,34 +16,15 @@ macro(fail)
   list(APPEND failures "${line}")
 endmacro()
 
-# The properties of the object at PATH... as variables PREFIX_<name> (a list
-# where a name repeats), and PREFIX_NAMES.
+include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/bom-properties.cmake)
+# The properties of the object at PATH... this check reads, as variables
+# PREFIX_<name> (a list where a name repeats).
 function(read_properties prefix)
   foreach(name linking debian-package debian-package-version debian-source debian-source-version
                archive role)
-    set(${prefix}_${name} "")
-    set(${prefix}_${name} "" PARENT_SCOPE)
+    zeroes_bom_property(value ${name} ${ARGN})
+    set(${prefix}_${name} "${value}" PARENT_SCOPE)
   endforeach()
-  set(names "")
-  string(JSON count ERROR_VARIABLE none LENGTH "${bom}" ${ARGN} properties)
-  if(none)
-    set(count 0)
-  endif()
-  if(count GREATER 0)
-    math(EXPR last "${count} - 1")
-    foreach(i RANGE ${last})
-      string(JSON name GET "${bom}" ${ARGN} properties ${i} name)
-      string(JSON value GET "${bom}" ${ARGN} properties ${i} value)
-      string(REPLACE "zeroes:" "" name "${name}")
-      list(APPEND names "${name}")
-      list(APPEND ${prefix}_${name} "${value}")
-    endforeach()
-  endif()
-  list(REMOVE_DUPLICATES names)
-  foreach(name IN LISTS names)
-    set(${prefix}_${name} "${${prefix}_${name}}" PARENT_SCOPE)
-  endforeach()
-  set(${prefix}_NAMES "${names}" PARENT_SCOPE)
 endfunction()
 
 # What dpkg says of PACKAGE, against what the bill says of WHAT.
