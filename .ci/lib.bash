@@ -66,7 +66,8 @@ ci_descendants() { # PID [the asking subshell]
 # of it ten seconds on; then, once all have ended, the exit with STATUS (128 +
 # the number of SIGNAL, the signal the script got).
 ci_stop() {
-  trap - INT TERM HUP
+  # (a signal that comes again while it stops does not cut it short)
+  trap '' INT TERM HUP
   local pids i
   pids=$(ci_descendants $$)
   # shellcheck disable=SC2086 # a list of process IDs

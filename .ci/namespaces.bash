@@ -27,8 +27,18 @@ namespaces_first='
   [ -z "$signalled" ] || exit $((128 + $(kill -l "$signalled")))
   env --default-signal=INT,QUIT "$@" <&0 &
   child=$!
+  started=${EPOCHREALTIME/[.,]/}
   [ -z "$signalled" ] || kill -s "$signalled" "$child" 2>/dev/null
-  until wait "$child"; status=$?; ! kill -0 "$child" 2>/dev/null; do :; done
+  # The child ignores INT until env has given it back (a shell starts what it
+  # runs in the background so): an INT that comes in its first half second is
+  # sent again, every 50 ms, while it lives and that half second lasts.
+  until wait "$child"; status=$?; ! kill -0 "$child" 2>/dev/null; do
+    while [ "$signalled" = INT ] && kill -0 "$child" 2>/dev/null &&
+      [ $((${EPOCHREALTIME/[.,]/} - started)) -lt 500000 ]; do
+      sleep 0.05
+      kill -s INT "$child" 2>/dev/null
+    done
+  done
   exit "$status"
 '
 namespaces_child=""
