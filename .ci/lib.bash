@@ -52,12 +52,15 @@ ci_run() {
 # ci_descendants PID: every live process below PID, deepest first, but for the
 # subshell that asks and what it runs.
 ci_descendants() { # PID [the asking subshell]
-  local self=${2:-$BASHPID} child state
+  local self=${2:-$BASHPID} child key state
   for child in $(pgrep -P "$1"); do
     [ "$child" != "$self" ] || continue
     ci_descendants "$child" "$self"
-    state=$(sed -n 's/^.*) \([A-Z]\).*$/\1/p' "/proc/$child/stat" 2>/dev/null) || true
-    [ -z "$state" ] || [ "$state" = Z ] || echo "$child"
+    state=""
+    while read -r key state _; do
+      [ "$key" != State: ] || break
+    done 2>/dev/null <"/proc/$child/status" || true
+    [ "$key" != State: ] || [ "$state" = Z ] || echo "$child"
   done
 }
 
