@@ -1,17 +1,20 @@
-# Sourced by .ci/run (and, for ci_releases and ci_at_once, by the scripts
-# that read the same tables or run jobs side by side): what the gates share.
+# Sourced by .ci/run (and, for ci_table, ci_builds and ci_at_once, by the
+# scripts that read the same tables or run jobs side by side): what the gates
+# share.
 # Functions only; nothing runs when it is sourced.
 
-# ci_releases: the rows of .ci/releases, "number|codename|CI runs|toolchain"
-# each, into the array releases; fails on a table with no row, or a row of
-# another number of columns.
-ci_releases() { # [TABLE]
-  local table=${1:-.ci/releases} row fields
-  mapfile -t releases < <(sed -e '/^#/d' -e '/^$/d' -e 's/ *| */|/g' "$table")
-  [ ${#releases[@]} -gt 0 ] || { echo "$table has no row" >&2; return 1; }
-  for row in "${releases[@]}"; do
+# ci_table ARRAY TABLE COLUMNS: the rows of TABLE, a plain table ("a | b | c"
+# a line; "#" starts a comment line), each as "a|b|c", into ARRAY; fails on a
+# table with no row, or a row of another number of columns. .ci/releases is
+# one: "number|codename|CI runs|toolchain".
+ci_table() {
+  local -n ci_table_rows=$1
+  local table=$2 columns=$3 row fields
+  mapfile -t ci_table_rows < <(sed -e '/^#/d' -e '/^$/d' -e 's/ *| */|/g' "$table")
+  [ ${#ci_table_rows[@]} -gt 0 ] || { echo "$table has no row" >&2; return 1; }
+  for row in "${ci_table_rows[@]}"; do
     IFS='|' read -r -a fields <<<"$row"
-    [ ${#fields[@]} -eq 4 ] || { echo "$table: a row of ${#fields[@]} columns, not 4: $row" >&2; return 1; }
+    [ ${#fields[@]} -eq "$columns" ] || { echo "$table: a row of ${#fields[@]} columns, not $columns: $row" >&2; return 1; }
   done
 }
 
@@ -102,7 +105,7 @@ ci_install() {
 
 # ci_check_toolchain: this machine's toolchain, as .ci/releases writes it,
 # must be the one its row gives, where the row is a stable release's (the
-# toolchain of unstable moves). Needs ci_releases first.
+# toolchain of unstable moves). Needs the array releases (ci_table) first.
 ci_check_toolchain() {
   local toolchain row number codename row_toolchain
   # shellcheck source=/dev/null

@@ -17,10 +17,11 @@
 # read-only PT_LOAD segment begins. That page is all of the executable's
 # mapping that a core dump holds under the kernel's default coredump_filter,
 # so a core of zeroes names its package, as one of a distribution's own
-# programs does. Start-up pays nothing for it: exec reads that page for the
-# headers anyway, and what follows the notes moves by less than the note's
-# size, within the read-only segment, whose end, and so where the code
-# starts, stays put.
+# programs does. It costs start-up no page fault: exec reads that page for
+# the headers anyway, and what follows the notes moves by less than the
+# note's size, within the read-only segment, whose end, and so where the code
+# starts, stays put (the instructions move by a few dozen, as the string
+# functions meet the read-only data at another alignment).
 #   In:  PROJECT_VERSION; ZEROES_DEB_ARCH (Architecture.cmake);
 #        ZEROES_LINKS_STATICALLY, ZEROES_STATIC_LINK_OPTIONS (LinkMode.cmake);
 #        ZEROES_ORDERS_STARTUP (StartupLayout.cmake)
