@@ -90,16 +90,27 @@ ci_stop() {
   exit "$2"
 }
 
-# ci_install PACKAGE...: those of the Debian packages not installed yet.
+# ci_install PACKAGE...: those of the Debian packages not installed yet; a
+# PACKAGE written NAME? only where the release has it (ci_check_toolchain
+# holds a release whose row names it to having it).
 ci_install() {
-  local sudo="" missing=() p
+  local sudo="" missing=() maybe=() p
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   for p; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    dpkg-query -W -f='${Status}' "${p%\?}" 2>/dev/null | grep -q 'install ok installed' && continue
+    case $p in *\?) maybe+=("${p%\?}") ;; *) missing+=("$p") ;; esac
+  done
+  [ ${#missing[@]} -gt 0 ] || [ ${#maybe[@]} -gt 0 ] || return 0
+  ci_run $sudo apt-get update
+  for p in "${maybe[@]}"; do
+    if [ -n "$(apt-cache policy "$p" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '^(none)$')" ]; then
+      missing+=("$p")
+    else
+      echo "not in this release: $p"
+    fi
   done
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "installing: ${missing[*]}"
-  ci_run $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive ci_run $sudo apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
 }
 
@@ -114,6 +125,9 @@ ci_check_toolchain() {
     "$(g++ -dumpversion | cut -d. -f1)" "$(clang -dumpversion | cut -d. -f1)" \
     "$(ldd --version | sed -n '1s/.* //p')" "$(ld.lld --version | sed 's/.*LLD \([0-9]*\).*/\1/')" \
     "$(cmake --version | sed -n '1s/^cmake version \([0-9]*\.[0-9]*\).*/\1/p')")
+  if command -v wasmedge >/dev/null; then
+    toolchain+=$(wasmedge --version | sed -n '1s/^wasmedge version \([0-9]*\.[0-9]*\).*/, wasmedge \1/p')
+  fi
   echo "Debian ${VERSION_ID:-unstable} ($VERSION_CODENAME): $toolchain"
   for row in "${releases[@]}"; do
     IFS='|' read -r number codename _ row_toolchain <<<"$row"

@@ -1,9 +1,12 @@
-# zeroes_hardening: protections that cost nothing at start-up.
+# zeroes_hardening: protections that cost nothing at start-up. None on WASI:
+# a WebAssembly module keeps its return addresses on a stack its code cannot
+# address, runs no code from data and has no loader to harden, and wasi-libc
+# has neither the stack protector's runtime nor fortified functions.
 include_guard(GLOBAL)
 include(SupportedFlags)
 
 add_library(zeroes_hardening INTERFACE)
-if(NOT MSVC)
+if(NOT MSVC AND NOT WASI)
   zeroes_supported_compile_options(zeroes_hardening -fstack-clash-protection)
   # The stack protector's checks call into a library that some targets link
   # only when the driver is told (MinGW's libssp), so link with it too.

@@ -48,6 +48,12 @@ configure_file(man/zeroes.1.in ${doc_dir}/zeroes.1 @ONLY)
 zeroes_gzip(${doc_dir}/zeroes.1 ${doc_dir}/zeroes.1.gz)
 
 install(TARGETS zeroes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+if(WASI)
+  # Node.js runs the module through the launcher beside it, in the build
+  # directory as in the install.
+  configure_file(packaging/zeroes.mjs ${PROJECT_BINARY_DIR}/zeroes.mjs COPYONLY)
+  install(PROGRAMS packaging/zeroes.mjs DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+endif()
 set(ZEROES_MANUAL_TEXT "")
 if(WIN32)
   # Windows has no man: the manual rendered as text.
@@ -70,7 +76,8 @@ zeroes_install_text(LICENSE LICENSE licence)
 
 # A stripped install (cmake --install --strip, and every package) also drops the
 # .comment section, the compilers' and linker's names; the build tree keeps it.
-if(CMAKE_OBJCOPY)
+# A module has no .comment: the link dropped every custom section (LinkMode.cmake).
+if(CMAKE_OBJCOPY AND NOT WASI)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment

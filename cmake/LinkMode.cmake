@@ -4,7 +4,9 @@
 # every start, and address randomisation protects nothing in a program that
 # reads no input. On Windows static too, so that the executable needs no DLL
 # but the system's. A configure-time check decides; where the link fails it
-# falls back to a dynamic one.
+# falls back to a dynamic one. A WebAssembly module holds what it links, and
+# a release's sheds its names and the producers' (wasm-ld --strip-all), which
+# no runtime reads.
 #   In:  ZEROES_STATIC, ZEROES_SANITIZE, ZEROES_CXX_STDLIB (Options.cmake)
 #   Out: ZEROES_DRIVER                  the compiler driver with the options that
 #                                       choose the target and the C++ library
@@ -71,6 +73,10 @@ if(ZEROES_STATIC AND NOT ZEROES_SANITIZE AND NOT MSVC
                     "Debian it needs libc6-dev and the compiler's libstdc++-dev); "
                     "linking dynamically instead")
   endif()
+endif()
+if(WASI)
+  set(ZEROES_LINKS_STATICALLY ON)
+  set(ZEROES_STATIC_LINK_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:LINKER:--strip-all>")
 endif()
 message(STATUS "zeroes: static link ${ZEROES_LINKS_STATICALLY}")
 

@@ -18,6 +18,9 @@ if(ZEROES_CXX_STDLIB)
                         "-stdlib=${ZEROES_CXX_STDLIB} (on Debian libc++ needs clang, "
                         "libc++-dev and libc++abi-dev)")
   endif()
-  target_compile_options(zeroes_stdlib INTERFACE -stdlib=${ZEROES_CXX_STDLIB})
+  # Clang for WASI knows only libc++, and warns that compiling ignores the option.
+  if(NOT WASI)
+    target_compile_options(zeroes_stdlib INTERFACE -stdlib=${ZEROES_CXX_STDLIB})
+  endif()
   target_link_options(zeroes_stdlib INTERFACE -stdlib=${ZEROES_CXX_STDLIB})
 endif()

@@ -60,6 +60,10 @@ if(WIN32)
   zeroes_runtime_part(NAME "the MinGW-w64 runtime and winpthreads" COMPONENT mingw-w64
     HOLDER "the mingw-w64 project and others" LICENCE mingw-w64 SPDX "ZPL-2.1 AND MIT"
     ARCHIVES libmingw32.a libmingwex.a libmsvcrt.a libwinpthread.a)
+elseif(WASI)
+  zeroes_runtime_part(NAME "wasi-libc" COMPONENT wasi-libc
+    HOLDER "the wasi-libc contributors, Rich Felker and others (musl)" LICENCE wasi-libc
+    SPDX "CC0-1.0 AND MIT AND BSD-2-Clause" ARCHIVES libc.a)
 else()
   zeroes_runtime_part(NAME "the GNU C Library" COMPONENT glibc HOLDER "${fsf} and others"
     LICENCE lgpl-2.1 SPDX LGPL-2.1-or-later ARCHIVES libc.a)
@@ -74,8 +78,14 @@ else()
   zeroes_runtime_part(NAME "GCC's libstdc++" COMPONENT libstdc++ HOLDER "${fsf}"
     LICENCE gpl-3-gcc-exception SPDX "${gcc_runtime}" ARCHIVES libstdc++.a)
 endif()
-zeroes_runtime_part(NAME "GCC's libgcc" COMPONENT libgcc HOLDER "${fsf}"
-  LICENCE gpl-3-gcc-exception SPDX "${gcc_runtime}" ARCHIVES libgcc.a libgcc_eh.a)
+if(WASI)
+  zeroes_runtime_part(NAME "LLVM's compiler-rt builtins" COMPONENT compiler-rt
+    HOLDER "the LLVM project contributors" LICENCE apache-2.0-llvm-exception
+    SPDX "Apache-2.0 WITH LLVM-exception" ARCHIVES libclang_rt.builtins-wasm32.a)
+else()
+  zeroes_runtime_part(NAME "GCC's libgcc" COMPONENT libgcc HOLDER "${fsf}"
+    LICENCE gpl-3-gcc-exception SPDX "${gcc_runtime}" ARCHIVES libgcc.a libgcc_eh.a)
+endif()
 if(WIN32)
   zeroes_runtime_part(NAME "GCC's libssp" COMPONENT libssp HOLDER "${fsf}"
     LICENCE gpl-3-gcc-exception SPDX "${gcc_runtime}" ARCHIVES libssp.a)

@@ -57,7 +57,7 @@ foreach(line IN LISTS lines)
   list(GET columns 3 compiler)
   list(GET columns 4 stdlib)
   list(GET columns 8 ci)
-  if(NOT toolchain MATCHES "^(native|linux-cross|mingw-w64)$" OR NOT compiler MATCHES "^(GCC|Clang)$"
+  if(NOT toolchain MATCHES "^(native|linux-cross|mingw-w64|wasi)$" OR NOT compiler MATCHES "^(GCC|Clang)$"
      OR NOT stdlib MATCHES "^(libstdc\\+\\+|libc\\+\\+)$" OR NOT ci MATCHES "^(readme|release|here|root-i386|no)$")
     fail("a value it does not know in the row of ${preset}")
   endif()
@@ -112,6 +112,8 @@ if(DEFINED PRESETS_JSON)
     elseif(toolchain STREQUAL "mingw-w64")
       list(PREPEND settings "CMAKE_TOOLCHAIN_FILE=\${sourceDir}/cmake/toolchains/mingw-w64.cmake"
            "ZEROES_ARCH=${arch}")
+    elseif(toolchain STREQUAL "wasi")
+      list(PREPEND settings "CMAKE_TOOLCHAIN_FILE=\${sourceDir}/cmake/toolchains/wasi.cmake")
     elseif(compiler STREQUAL "Clang")
       list(APPEND settings CMAKE_CXX_COMPILER=clang++)
     endif()

@@ -31,9 +31,23 @@ const std::string lineEnd = "\r\n";
 const std::string lineEnd = "\n";
 #endif
 
+// How the program's C library words err: this machine's, or under a WASI
+// runtime wasi-libc's, which words a few errors otherwise.
+std::string errorText(int err)
+{
+    if (!programs::runtime.empty()) {
+        switch (err) {
+        case EIO: return "I/O error";
+        case EDQUOT: return "Quota exceeded";
+        default: break;
+        }
+    }
+    return std::strerror(err);
+}
+
 std::string diagnostic(int err)
 {
-    return programs::writeError + ": " + std::strerror(err) + lineEnd;
+    return programs::writeError + ": " + errorText(err) + lineEnd;
 }
 
 // How a run must end: its exit status and exactly what it wrote.
@@ -55,6 +69,58 @@ Expected failure(int err, const std::string& out = "")
     return {1, out, diagnostic(err)};
 }
 
+// Under a WASI runtime the system calls are the runtime's, and some cases end
+// otherwise than natively through no fault of the program's: how, for each
+// runtime (docs/platforms.md gives the same table). A case the table does not
+// name ends as it does natively.
+struct RuntimeOutcome {
+    const char* runtime;
+    const char* test;  // SUITE/CASE
+    Expected expected;
+    std::vector<long>
+        changes{};       // for an injected fault: the calls it changes, where not as natively
+    bool hangs = false;  // the run never ends: the deadline ends it
+    const char* skip = nullptr;  // why the case cannot be arranged under the runtime
+};
+
+const char* const nodeWritev =
+    "Node.js writes with writev, whose bytes the fault helper does not read, so it cannot let "
+    "through a write of exactly the text";
+
+const std::vector<RuntimeOutcome>& runtimeOutcomes()
+{
+    // Node.js opens /dev/null on a closed standard descriptor before the
+    // program starts, ignores SIGPIPE, retries an interrupted write, takes an
+    // interrupted close for a close, and answers ENOSYS for an error WASI has
+    // no name for.
+    static const std::vector<RuntimeOutcome> table = {
+        {"node", "WriteFailure/StdoutClosed", {0, "", ""}},
+        {"node", "WriteFailure/StdoutAndStderrClosedExitsOneWithoutCrashing", {0, "", ""}},
+        {"node", "WriteFailure/ReaderGoneEndsBySigpipe", failure(EPIPE)},
+        {"node", "InjectedFault/WriteEdquot", failure(ENOSYS)},
+        {"node", "InjectedFault/CloseEdquot", failure(ENOSYS, report)},
+        {"node", "InjectedFault/WriteEintrOnce", success()},
+        {"node", "InjectedFault/WriteEintrAlways", {}, {}, true},
+        {"node", "InjectedFault/CloseEintr", success()},
+        {"node", "InjectedFault/ShortWriteThenEio", failure(EIO), {1}},
+        {"node", "InjectedFault/ReportInOneWrite", {}, {}, false, nodeWritev},
+        {"node", "InjectedFault/DiagnosticInOneWrite", {}, {}, false, nodeWritev},
+        {"node", "InjectedFault/CloseDiagnosticInOneWrite", {}, {}, false, nodeWritev},
+    };
+    return table;
+}
+
+// What the table says of SUITE/CASE under this build's runtime, if anything.
+const RuntimeOutcome* underRuntime(const std::string& test)
+{
+    for (const RuntimeOutcome& o : runtimeOutcomes()) {
+        if (o.runtime == programs::runtime && o.test == test) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
 // The run ended in time, as expected.
 ::testing::AssertionResult ended(const Result& r, const Expected& e)
 {
@@ -69,6 +135,27 @@ Expected failure(int err, const std::string& out = "")
 ::testing::AssertionResult reported(const Result& r)
 {
     return ended(r, success());
+}
+
+// Why SUITE/CASE cannot be arranged under this build's runtime, or nothing.
+const char* cannotArrange(const std::string& test)
+{
+    const RuntimeOutcome* o = underRuntime(test);
+    return o != nullptr ? o->skip : nullptr;
+}
+
+// As ended(), but as the runtime table says SUITE/CASE ends, where it does.
+::testing::AssertionResult endedAs(const std::string& test, const Result& r, const Expected& e)
+{
+    const RuntimeOutcome* o = underRuntime(test);
+    if (o != nullptr && o->hangs) {
+        if (r.timedOut) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << r << "; expected the run to last until the deadline, under " << programs::runtime;
+    }
+    return ended(r, o != nullptr ? o->expected : e);
 }
 
 // Names each case of a table after its name field.
@@ -236,7 +323,7 @@ TEST_P(WriteFailure, ExitsOneWithOneLineDiagnostic)
     o.out = c.out;
     o.ignoreSigpipe = c.ignoreSigpipe;
     o.deadline = 5s;
-    EXPECT_TRUE(ended(run(o), failure(c.err)));
+    EXPECT_TRUE(endedAs(std::string("WriteFailure/") + c.name, run(o), failure(c.err)));
 }
 
 const FailureCase failures[] = {
@@ -263,6 +350,11 @@ TEST(WriteFailure, ReaderGoneEndsBySigpipe)
     Options o;
     o.out = Out::BrokenPipe;
     const Result r = run(o);
+    const std::string test = "WriteFailure/ReaderGoneEndsBySigpipe";
+    if (underRuntime(test) != nullptr) {
+        EXPECT_TRUE(endedAs(test, r, {}));
+        return;
+    }
     EXPECT_FALSE(r.exited) << r;
     EXPECT_EQ(r.signal, SIGPIPE) << r;
     EXPECT_EQ(r.err, "");
@@ -274,7 +366,8 @@ TEST(WriteFailure, StdoutAndStderrClosedExitsOneWithoutCrashing)
     Options o;
     o.out = Out::Closed;
     o.err = Err::Closed;
-    EXPECT_TRUE(ended(run(o), {1, "", ""}));
+    EXPECT_TRUE(
+        endedAs("WriteFailure/StdoutAndStderrClosedExitsOneWithoutCrashing", run(o), {1, "", ""}));
 }
 
 #ifndef _WIN32
@@ -315,11 +408,18 @@ std::optional<Result> runWithFaults(const FaultCase& c, bool injectNothing)
 
 const char* const noHelper = "no fault helper: it needs libseccomp (Debian: libseccomp-dev)";
 
-// The run ended as c expects, and each fault changed the calls it must.
+// The run ended as c expects, and each fault changed the calls it must
+// (under a runtime, as the runtime table says, where it says).
 ::testing::AssertionResult endedAsFaulted(const FaultCase& c, const Result& r)
 {
-    const ::testing::AssertionResult end = ended(r, c.expected);
-    const ::testing::AssertionResult applied = faultsApplied(r, c.changes);
+    const std::string test = std::string("InjectedFault/") + c.name;
+    const RuntimeOutcome* o = underRuntime(test);
+    const ::testing::AssertionResult end = endedAs(test, r, c.expected);
+    if (o != nullptr && o->hangs) {
+        return end;
+    }
+    const ::testing::AssertionResult applied =
+        faultsApplied(r, o != nullptr && !o->changes.empty() ? o->changes : c.changes);
     if (end && applied) {
         return ::testing::AssertionSuccess();
     }
@@ -330,6 +430,9 @@ const char* const noHelper = "no fault helper: it needs libseccomp (Debian: libs
 
 TEST_P(InjectedFault, EndsAsTheCallerMustSeeIt)
 {
+    if (const char* why = cannotArrange(std::string("InjectedFault/") + GetParam().name)) {
+        GTEST_SKIP() << why;
+    }
     const std::optional<Result> r = runWithFaults(GetParam(), false);
     if (!r) {
         GTEST_SKIP() << noHelper;
@@ -378,6 +481,9 @@ INSTANTIATE_TEST_SUITE_P(Report, InjectedFault, ::testing::ValuesIn(faultCases),
 TEST(InjectedFault, ChecksFailWhenNothingIsInjected)
 {
     for (const FaultCase& c : faultCases) {
+        if (cannotArrange(std::string("InjectedFault/") + c.name) != nullptr) {
+            continue;
+        }
         const std::optional<Result> r = runWithFaults(c, true);
         if (!r) {
             GTEST_SKIP() << noHelper;
@@ -442,6 +548,9 @@ class Scan : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(Scan, CountsZeroesWrittenIntoTheTable)
 {
+    if (!programs::runtime.empty()) {
+        GTEST_SKIP() << "no debugger here runs a WebAssembly module under " << programs::runtime;
+    }
     if (!fs::exists(programs::gdb)) {
         GTEST_SKIP() << "no gdb here (Debian: gdb, or gdb-multiarch for another architecture)";
     }
@@ -523,6 +632,9 @@ int printed(const std::string& debuggerOut, const std::string& name)
 
 TEST_P(FailurePath, HoldsWhenNoMemoryIsLeft)
 {
+    if (!programs::runtime.empty()) {
+        GTEST_SKIP() << "no debugger here runs a WebAssembly module under " << programs::runtime;
+    }
     if (!fs::exists(programs::gdb)) {
         GTEST_SKIP() << "no gdb here (Debian: gdb, or gdb-multiarch for another architecture)";
     }
