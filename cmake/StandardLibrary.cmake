@@ -24,3 +24,8 @@ if(ZEROES_CXX_STDLIB)
   endif()
   target_link_options(zeroes_stdlib INTERFACE -stdlib=${ZEROES_CXX_STDLIB})
 endif()
+# Debian's libc++ for WASI is built without exceptions: whatever would throw
+# (std::string_view::copy out of range, which the program never is) aborts.
+if(WASI)
+  target_compile_options(zeroes_stdlib INTERFACE -fno-exceptions)
+endif()
