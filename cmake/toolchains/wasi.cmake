@@ -6,8 +6,10 @@
 #   cmake --preset wasi
 set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
-# Platform/WASI.cmake, which CMake before 4 does not have.
+# A CMake too old to know WASI finds it in Platform/; what WASI is, here and
+# in CMake's own, is wasi-rules.cmake, read after either.
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/wasi-rules.cmake)
 
 if(NOT CMAKE_CXX_COMPILER)
   set(CMAKE_CXX_COMPILER clang++)

@@ -1,4 +1,2 @@
-# WASI as a system CMake knows (cmake/toolchains/wasi.cmake): programs are
-# WebAssembly modules.
-set(WASI 1)
-set(CMAKE_EXECUTABLE_SUFFIX .wasm)
+# WASI as a system CMake knows, for a CMake older than the first to have this
+# file; the rules for both are in ../wasi-rules.cmake.
