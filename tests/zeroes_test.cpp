@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,38 +75,75 @@ Expected failure(int err, const std::string& out = "")
 // runtime (docs/platforms.md gives the same table). A case the table does not
 // name ends as it does natively.
 struct RuntimeOutcome {
+    enum Kind {
+        Ends,          // it ends as expected (and an injected fault changes the calls in changes)
+        Hangs,         // it never ends: the deadline ends it
+        CallsNothing,  // it ends as expected, and the runtime never makes the call the fault is for
+        Cannot,        // it cannot be arranged under the runtime, for the reason why
+    };
     const char* runtime;
     const char* test;  // SUITE/CASE
-    Expected expected;
-    std::vector<long>
-        changes{};       // for an injected fault: the calls it changes, where not as natively
-    bool hangs = false;  // the run never ends: the deadline ends it
-    const char* skip = nullptr;  // why the case cannot be arranged under the runtime
+    Kind kind;
+    Expected expected{};
+    std::vector<long> changes{};  // where not as natively
+    const char* why = nullptr;
 };
 
-const char* const nodeWritev =
-    "Node.js writes with writev, whose bytes the fault helper does not read, so it cannot let "
-    "through a write of exactly the text";
+RuntimeOutcome ends(const char* runtime, const char* test, Expected e,
+                    std::vector<long> changes = {})
+{
+    return {runtime, test, RuntimeOutcome::Ends, std::move(e), std::move(changes)};
+}
+
+RuntimeOutcome hangs(const char* runtime, const char* test)
+{
+    return {runtime, test, RuntimeOutcome::Hangs};
+}
+
+RuntimeOutcome callsNothing(const char* runtime, const char* test, Expected e)
+{
+    return {runtime, test, RuntimeOutcome::CallsNothing, std::move(e)};
+}
+
+const char* const byWritev =
+    "the runtime writes with writev, whose bytes the fault helper does not read, so it cannot "
+    "let through a write of exactly the text";
+
+RuntimeOutcome cannot(const char* runtime, const char* test)
+{
+    return {runtime, test, RuntimeOutcome::Cannot, {}, {}, byWritev};
+}
 
 const std::vector<RuntimeOutcome>& runtimeOutcomes()
 {
     // Node.js opens /dev/null on a closed standard descriptor before the
     // program starts, ignores SIGPIPE, retries an interrupted write, takes an
     // interrupted close for a close, and answers ENOSYS for an error WASI has
-    // no name for.
+    // no name for. wasmedge never closes the descriptor under the module's
+    // standard output. Both write with writev, which the fault helper fails
+    // whole, where natively a short write comes first.
     static const std::vector<RuntimeOutcome> table = {
-        {"node", "WriteFailure/StdoutClosed", {0, "", ""}},
-        {"node", "WriteFailure/StdoutAndStderrClosedExitsOneWithoutCrashing", {0, "", ""}},
-        {"node", "WriteFailure/ReaderGoneEndsBySigpipe", failure(EPIPE)},
-        {"node", "InjectedFault/WriteEdquot", failure(ENOSYS)},
-        {"node", "InjectedFault/CloseEdquot", failure(ENOSYS, report)},
-        {"node", "InjectedFault/WriteEintrOnce", success()},
-        {"node", "InjectedFault/WriteEintrAlways", {}, {}, true},
-        {"node", "InjectedFault/CloseEintr", success()},
-        {"node", "InjectedFault/ShortWriteThenEio", failure(EIO), {1}},
-        {"node", "InjectedFault/ReportInOneWrite", {}, {}, false, nodeWritev},
-        {"node", "InjectedFault/DiagnosticInOneWrite", {}, {}, false, nodeWritev},
-        {"node", "InjectedFault/CloseDiagnosticInOneWrite", {}, {}, false, nodeWritev},
+        ends("node", "WriteFailure/StdoutClosed", {0, "", ""}),
+        ends("node", "WriteFailure/StdoutAndStderrClosedExitsOneWithoutCrashing", {0, "", ""}),
+        ends("node", "WriteFailure/ReaderGoneEndsBySigpipe", failure(EPIPE)),
+        ends("node", "InjectedFault/WriteEdquot", failure(ENOSYS)),
+        ends("node", "InjectedFault/CloseEdquot", failure(ENOSYS, report)),
+        ends("node", "InjectedFault/WriteEintrOnce", success()),
+        hangs("node", "InjectedFault/WriteEintrAlways"),
+        ends("node", "InjectedFault/CloseEintr", success()),
+        ends("node", "InjectedFault/ShortWriteThenEio", failure(EIO), {1}),
+        cannot("node", "InjectedFault/ReportInOneWrite"),
+        cannot("node", "InjectedFault/DiagnosticInOneWrite"),
+        cannot("node", "InjectedFault/CloseDiagnosticInOneWrite"),
+        callsNothing("wasmedge", "InjectedFault/CloseEio", success()),
+        callsNothing("wasmedge", "InjectedFault/CloseEnospc", success()),
+        callsNothing("wasmedge", "InjectedFault/CloseEdquot", success()),
+        callsNothing("wasmedge", "InjectedFault/CloseEintr", success()),
+        callsNothing("wasmedge", "InjectedFault/NothingWrittenAfterClose", success()),
+        ends("wasmedge", "InjectedFault/ShortWriteThenEio", failure(EIO), {1}),
+        cannot("wasmedge", "InjectedFault/ReportInOneWrite"),
+        cannot("wasmedge", "InjectedFault/DiagnosticInOneWrite"),
+        cannot("wasmedge", "InjectedFault/CloseDiagnosticInOneWrite"),
     };
     return table;
 }
@@ -141,14 +179,14 @@ const RuntimeOutcome* underRuntime(const std::string& test)
 const char* cannotArrange(const std::string& test)
 {
     const RuntimeOutcome* o = underRuntime(test);
-    return o != nullptr ? o->skip : nullptr;
+    return o != nullptr && o->kind == RuntimeOutcome::Cannot ? o->why : nullptr;
 }
 
 // As ended(), but as the runtime table says SUITE/CASE ends, where it does.
 ::testing::AssertionResult endedAs(const std::string& test, const Result& r, const Expected& e)
 {
     const RuntimeOutcome* o = underRuntime(test);
-    if (o != nullptr && o->hangs) {
+    if (o != nullptr && o->kind == RuntimeOutcome::Hangs) {
         if (r.timedOut) {
             return ::testing::AssertionSuccess();
         }
@@ -415,7 +453,8 @@ const char* const noHelper = "no fault helper: it needs libseccomp (Debian: libs
     const std::string test = std::string("InjectedFault/") + c.name;
     const RuntimeOutcome* o = underRuntime(test);
     const ::testing::AssertionResult end = endedAs(test, r, c.expected);
-    if (o != nullptr && o->hangs) {
+    if (o != nullptr
+        && (o->kind == RuntimeOutcome::Hangs || o->kind == RuntimeOutcome::CallsNothing)) {
         return end;
     }
     const ::testing::AssertionResult applied =
@@ -481,7 +520,10 @@ INSTANTIATE_TEST_SUITE_P(Report, InjectedFault, ::testing::ValuesIn(faultCases),
 TEST(InjectedFault, ChecksFailWhenNothingIsInjected)
 {
     for (const FaultCase& c : faultCases) {
-        if (cannotArrange(std::string("InjectedFault/") + c.name) != nullptr) {
+        // Nothing tells a fault the runtime never meets from one not injected.
+        const RuntimeOutcome* o = underRuntime(std::string("InjectedFault/") + c.name);
+        if (o != nullptr
+            && (o->kind == RuntimeOutcome::Cannot || o->kind == RuntimeOutcome::CallsNothing)) {
             continue;
         }
         const std::optional<Result> r = runWithFaults(c, true);
