@@ -94,7 +94,7 @@ ci_stop() {
 # PACKAGE written NAME? only where the release has it (ci_check_toolchain
 # holds a release whose row names it to having it).
 ci_install() {
-  local sudo="" missing=() maybe=() p
+  local sudo="" missing=() maybe=() p candidate
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   for p; do
     dpkg-query -W -f='${Status}' "${p%\?}" 2>/dev/null | grep -q 'install ok installed' && continue
@@ -103,7 +103,8 @@ ci_install() {
   [ ${#missing[@]} -gt 0 ] || [ ${#maybe[@]} -gt 0 ] || return 0
   ci_run $sudo apt-get update
   for p in "${maybe[@]}"; do
-    if [ -n "$(apt-cache policy "$p" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '^(none)$')" ]; then
+    candidate=$(apt-cache policy "$p" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+    if [ -n "$candidate" ] && [ "$candidate" != "(none)" ]; then
       missing+=("$p")
     else
       echo "not in this release: $p"

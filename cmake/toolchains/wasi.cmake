@@ -1,8 +1,8 @@
 # WebAssembly for WASI (preview 1), built with Clang, wasi-libc and LLVM's
 # libc++ for wasm32 (Debian: clang lld wasi-libc libc++-dev-wasm32
-# libc++abi-dev-wasm32 libclang-rt-dev-wasm32), and run, for the tests, under
-# each WASI runtime found here: Node.js, through the launcher the package
-# ships (packaging/zeroes.mjs.in), and wasmedge (Debian 13 and later):
+# libclang-rt-dev-wasm32), and run, for the tests, under each WASI runtime
+# found here: Node.js, through the launcher the package ships
+# (packaging/zeroes.mjs), and wasmedge (Debian 13 and later):
 #   cmake --preset wasi
 set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
@@ -23,8 +23,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The runtimes the suite runs under: for each, its name, the command that
-# runs a program (words joined by ","), and the program it runs, Node.js the
-# launcher beside the module (Install.cmake puts it there).
+# runs a program, and the program it runs, for Node.js the launcher beside the
+# module (Install.cmake puts it there).
 find_program(ZEROES_NODE NAMES node nodejs DOC "Node.js, whose WASI runs the module (Debian: nodejs)")
 find_program(ZEROES_WASMEDGE wasmedge DOC "A WASI runtime (Debian 13 and later: wasmedge)")
 set(ZEROES_WASI_RUNTIMES "")
