@@ -36,13 +36,14 @@ const std::string lineEnd = "\n";
 // runtime wasi-libc's, which words a few errors otherwise.
 std::string errorText(int err)
 {
-    if (!programs::runtime.empty()) {
-        switch (err) {
-        case EIO: return "I/O error";
-        case EDQUOT: return "Quota exceeded";
-        default: break;
-        }
+#ifndef _WIN32
+    if (!programs::runtime.empty() && err == EIO) {
+        return "I/O error";
     }
+    if (!programs::runtime.empty() && err == EDQUOT) {
+        return "Quota exceeded";
+    }
+#endif
     return std::strerror(err);
 }
 
@@ -173,13 +174,6 @@ const RuntimeOutcome* underRuntime(const std::string& test)
 ::testing::AssertionResult reported(const Result& r)
 {
     return ended(r, success());
-}
-
-// Why SUITE/CASE cannot be arranged under this build's runtime, or nothing.
-const char* cannotArrange(const std::string& test)
-{
-    const RuntimeOutcome* o = underRuntime(test);
-    return o != nullptr && o->kind == RuntimeOutcome::Cannot ? o->why : nullptr;
 }
 
 // As ended(), but as the runtime table says SUITE/CASE ends, where it does.
@@ -430,6 +424,13 @@ Fault diagnosticInOneWrite(int err)
 }
 
 class InjectedFault : public ::testing::TestWithParam<FaultCase> {};
+
+// Why SUITE/CASE cannot be arranged under this build's runtime, or nothing.
+const char* cannotArrange(const std::string& test)
+{
+    const RuntimeOutcome* o = underRuntime(test);
+    return o != nullptr && o->kind == RuntimeOutcome::Cannot ? o->why : nullptr;
+}
 
 // Runs the program with c's faults, under a fault helper that injects them or,
 // with injectNothing, lets every call through; empty if there is no helper.
