@@ -31,15 +31,20 @@ ci_builds() {
 
 # ci_at_once SLOTS FUNCTION ITEM...: FUNCTION ITEM for each ITEM, SLOTS at a
 # time, each in the background; waits for them all. What each one says it
-# writes itself (FUNCTION's own logs); the caller reads its verdicts.
+# writes itself (FUNCTION's own logs); the caller reads its verdicts. It
+# counts its jobs itself, with no command substitution: bash parses one as it
+# expands it, and a trap that runs then (ci_stop, on a signal) finds the parser
+# in the middle of it and ends the script in "unexpected EOF".
 ci_at_once() {
-  local slots=$1 function=$2 item
+  local slots=$1 function=$2 item running=0
   shift 2
   for item; do
-    while [ "$(jobs -pr | wc -l)" -ge "$slots" ]; do
+    if [ "$running" -ge "$slots" ]; then
       wait -n || true
-    done
+      running=$((running - 1))
+    fi
     "$function" "$item" &
+    running=$((running + 1))
   done
   wait
 }
