@@ -64,7 +64,8 @@ ci_descendants() { # PID [the asking subshell]
   for child in $(pgrep -P "$1"); do
     [ "$child" != "$self" ] || continue
     ci_descendants "$child" "$self"
-    state=""
+    # (a child that has ended since pgrep listed it has no status to read)
+    key="" state=""
     while read -r key state _; do
       [ "$key" != State: ] || break
     done 2>/dev/null <"/proc/$child/status" || true
