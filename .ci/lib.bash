@@ -1,7 +1,10 @@
 # Sourced by .ci/run (and, for ci_table, ci_builds and ci_at_once, by the
 # scripts that read the same tables or run jobs side by side): what the gates
-# share.
+# share, beside what every script shares (scripts/lib.bash, sourced here).
 # Functions only; nothing runs when it is sourced.
+
+# shellcheck source=scripts/lib.bash
+. "$(dirname -- "${BASH_SOURCE[0]}")/../scripts/lib.bash"
 
 # ci_table ARRAY TABLE COLUMNS: the rows of TABLE, a plain table ("a | b | c"
 # a line; "#" starts a comment line), each as "a|b|c", into ARRAY; fails on a
@@ -49,14 +52,6 @@ ci_at_once() {
   wait
 }
 
-# ci_run COMMAND...: runs COMMAND in the background and waits for it, so that
-# a signal to this script is acted on at once (bash keeps a trap waiting for a
-# command in the foreground), with INT and QUIT given back to it.
-ci_run() {
-  env --default-signal=INT,QUIT "$@" &
-  wait "$!"
-}
-
 # ci_descendants PID: every live process below PID, deepest first, but for the
 # subshell that asks and what it runs.
 ci_descendants() { # PID [the asking subshell]
@@ -74,19 +69,23 @@ ci_descendants() { # PID [the asking subshell]
 }
 
 # ci_stop SIGNAL STATUS: SIGTERM to everything this script started (its
-# background jobs ignore INT, as every shell's do), SIGKILL to what is left
-# of it ten seconds on; then, once all have ended, the exit with STATUS (128 +
-# the number of SIGNAL, the signal the script got).
+# background jobs ignore INT, as every shell's do), again to what had not yet
+# begun its command then (run_begun), SIGKILL to what is left of it ten
+# seconds on; then, once all have ended, the exit with STATUS (128 + the
+# number of SIGNAL, the signal the script got).
 ci_stop() {
   # (a signal that comes again while it stops does not cut it short)
   trap '' INT TERM HUP
-  local pids i
+  local pids p i
   pids=$(ci_descendants $$)
   # shellcheck disable=SC2086 # a list of process IDs
   [ -z "$pids" ] || kill -TERM $pids 2>/dev/null || true
   for ((i = 0; i < 100; i++)); do
     pids=$(ci_descendants $$)
     [ -n "$pids" ] || break
+    for p in $pids; do
+      run_begun TERM "$p" || kill -TERM "$p" 2>/dev/null || true
+    done
     sleep 0.1
   done
   # shellcheck disable=SC2086
@@ -107,7 +106,7 @@ ci_install() {
     case $p in *\?) maybe+=("${p%\?}") ;; *) missing+=("$p") ;; esac
   done
   [ ${#missing[@]} -gt 0 ] || [ ${#maybe[@]} -gt 0 ] || return 0
-  ci_run $sudo apt-get update
+  run_bg $sudo apt-get update
   for p in "${maybe[@]}"; do
     candidate=$(apt-cache policy "$p" 2>/dev/null | sed -n 's/^ *Candidate: //p')
     if [ -n "$candidate" ] && [ "$candidate" != "(none)" ]; then
@@ -118,7 +117,7 @@ ci_install() {
   done
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "installing: ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive ci_run $sudo apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+  DEBIAN_FRONTEND=noninteractive run_bg $sudo apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
 }
 
 # ci_check_toolchain: this machine's toolchain, as .ci/releases writes it,

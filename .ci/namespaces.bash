@@ -5,7 +5,7 @@
 # passed on to every process there, and the script then ends with 128 + the
 # signal's number; a second signal kills them. One sent while the namespaces
 # start is held until their first process has set its traps, and then passed
-# on: it is never lost, and a command it reaches before it starts never starts.
+# on: it is never lost, and the command does not run on.
 #
 #   in_namespaces [--user] [--private DIR] COMMAND [ARG...]
 #     --user          in a user namespace too, as root there (for a user)
@@ -15,32 +15,46 @@
 
 # The namespaces' first process runs the command and passes the signals on to
 # every other process of its PID namespace; when it ends, the kernel kills
-# whatever is left there. What a script starts in the background starts with
-# INT and QUIT ignored, which a shell cannot trap then: env restores them.
+# whatever is left there. It sets its traps only once the command has been
+# started, and holds a signal that comes while the command would lose it
+# (run_begun: while it is still a copy of this shell, or ignores INT until
+# env gives INT back), passing it on once it no longer would, within 10 s.
+# The child is found in /proc, which may be an outer PID namespace's, as the
+# child of this process whose pid in this namespace, the last of its NSpid,
+# is $child.
 # shellcheck disable=SC2016 # expanded by the namespaces' first process
 namespaces_first='
-  private=$1
-  shift
-  signalled=""
-  for s in INT HUP TERM; do trap "signalled=$s; kill -s $s -1 2>/dev/null" "$s"; done
+  . "$1"
+  private=$2
+  shift 2
   [ -z "$private" ] || { mount --bind "$private" "$private" && mount --make-rprivate "$private"; } || exit
-  [ -z "$signalled" ] || exit $((128 + $(kill -l "$signalled")))
   env --default-signal=INT,QUIT "$@" <&0 &
   child=$!
-  started=${EPOCHREALTIME/[.,]/}
-  [ -z "$signalled" ] || kill -s "$signalled" "$child" 2>/dev/null
-  # The child ignores INT until env has given it back (a shell starts what it
-  # runs in the background so): an INT that comes in its first half second is
-  # sent again, every 50 ms, while it lives and that half second lasts.
+  seen=""
+  read -r self _ 2>/dev/null </proc/self/stat
+  kids=()
+  read -r -a kids 2>/dev/null <"/proc/$self/task/$self/children"
+  for kid in "${kids[@]}"; do
+    while read -r key value; do
+      [ "$key" != NSpid: ] || [ "${value##*[[:space:]]}" != "$child" ] || seen=$kid
+    done 2>/dev/null <"/proc/$kid/status"
+  done
+  held=""
+  pass_on() { # SIGNAL
+    if run_begun "$1" "$seen"; then kill -s "$1" -1 2>/dev/null; else held=$1; fi
+  }
+  for s in INT HUP TERM; do trap "pass_on $s" "$s"; done
   until wait "$child"; status=$?; ! kill -0 "$child" 2>/dev/null; do
-    while [ "$signalled" = INT ] && kill -0 "$child" 2>/dev/null &&
-      [ $((${EPOCHREALTIME/[.,]/} - started)) -lt 500000 ]; do
-      sleep 0.05
-      kill -s INT "$child" 2>/dev/null
+    for ((i = 0; i < 1000; i++)); do
+      [ -n "$held" ] && ! run_begun "$held" "$seen" || break
+      sleep 0.01
     done
+    [ -z "$held" ] || { kill -s "$held" -1 2>/dev/null; held=""; }
   done
   exit "$status"
 '
+# The first process's library, run_begun's.
+namespaces_lib=$(CDPATH='' cd -P -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd -P)/scripts/lib.bash
 namespaces_child=""
 namespaces_starting=""
 namespaces_first_pid=""
@@ -73,9 +87,10 @@ trap 'namespaces_pass_on TERM 143' TERM
 namespaces_caught_by() { # pid
   local key value
   namespaces_caught=0
-  while read -r key value; do
-    [ "$key" != SigCgt: ] || { namespaces_caught=$((16#$value)); return 0; }
-  done 2>/dev/null <"/proc/$1/status"
+  # (a process that has ended has no status to read: that is no error)
+  { while read -r key value; do
+    [ "$key" != SigCgt: ] || { namespaces_caught=$((16#$value)); break; }
+  done <"/proc/$1/status"; } 2>/dev/null || true
 }
 # Of INT, HUP and TERM, those this shell has traps for (all three, but one
 # that was ignored when it started, which no shell can trap): the ones the
@@ -116,7 +131,7 @@ in_namespaces() {
   namespaces_starting=yes
   env --default-signal=INT,QUIT setpriv --pdeathsig KILL -- \
     unshare "${user[@]}" --mount --propagation "$propagation" --pid --fork --kill-child -- \
-    bash -c "$namespaces_first" first "$private" "$@" <&0 &
+    bash -c "$namespaces_first" first "$namespaces_lib" "$private" "$@" <&0 &
   namespaces_child=$!
   namespaces_await_first
   namespaces_starting=""
