@@ -35,9 +35,8 @@ namespaces_first='
   kids=()
   read -r -a kids 2>/dev/null <"/proc/$self/task/$self/children"
   for kid in "${kids[@]}"; do
-    while read -r key value; do
-      [ "$key" != NSpid: ] || [ "${value##*[[:space:]]}" != "$child" ] || seen=$kid
-    done 2>/dev/null <"/proc/$kid/status"
+    run_status "$kid" NSpid
+    [ "${run_field##*[[:space:]]}" != "$child" ] || seen=$kid
   done
   held=""
   pass_on() { # SIGNAL
@@ -53,8 +52,10 @@ namespaces_first='
   done
   exit "$status"
 '
-# The first process's library, run_begun's.
+# scripts/lib.bash: run_status here, run_begun in the first process.
 namespaces_lib=$(CDPATH='' cd -P -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd -P)/scripts/lib.bash
+# shellcheck source=scripts/lib.bash
+. "$namespaces_lib"
 namespaces_child=""
 namespaces_starting=""
 namespaces_first_pid=""
@@ -85,12 +86,8 @@ trap 'namespaces_pass_on TERM 143' TERM
 # The signals a process catches (SigCgt in /proc/PID/status), in
 # namespaces_caught; 0 once it is gone.
 namespaces_caught_by() { # pid
-  local key value
-  namespaces_caught=0
-  # (a process that has ended has no status to read: that is no error)
-  { while read -r key value; do
-    [ "$key" != SigCgt: ] || { namespaces_caught=$((16#$value)); break; }
-  done <"/proc/$1/status"; } 2>/dev/null || true
+  run_status "$1" SigCgt
+  namespaces_caught=$((16#${run_field:-0}))
 }
 # Of INT, HUP and TERM, those this shell has traps for (all three, but one
 # that was ignored when it started, which no shell can trap): the ones the

@@ -10,9 +10,13 @@
 #                         begun what it was started to run
 #   run_begun SIGNAL PID  whether SIGNAL sent to PID now would reach what it
 #                         was started to run
+#   run_status PID FIELD  FIELD of /proc/PID/status, in run_field
+#
+# Processes are found in $run_proc, /proc unless the script runs in a PID
+# namespace of its own with its /proc elsewhere (.ci/fresh-root-enter).
 
 # The command run_bg runs, and whether one is being started.
-run_pid="" run_starting="" run_before=""
+run_pid="" run_starting="" run_before="" run_proc=/proc
 
 run_traps() {
   trap 'run_stop INT 130' INT
@@ -64,29 +68,44 @@ run_stop() {
 
 # Whether PID runs (a zombie does not).
 run_alive() { # PID
-  local stat
-  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
-  stat=${stat##*) }
-  [ "${stat%% *}" != Z ]
+  run_status "$1" State
+  [ -n "$run_field" ] && [ "${run_field%% *}" != Z ]
+}
+
+# The file is read whole: read line by line, it is read again from an offset
+# between lines, and the kernel makes it afresh each time, shifted where a
+# value before has grown, so that a line can be missed. "" where PID or the
+# field is not there.
+run_status() { # PID FIELD
+  local status=""
+  IFS= read -r -d '' status 2>/dev/null <"$run_proc/$1/status" || true
+  run_field=""
+  status=$'\n'$status
+  [[ $status == *$'\n'"$2":* ]] || return 0
+  run_field=${status#*$'\n'"$2":}
+  run_field=${run_field%%$'\n'*}
+  run_field=${run_field#"${run_field%%[![:space:]]*}"}
 }
 
 # A child of a shell is on its way to its command, and would lose a signal,
 # while it is a copy of the shell (its command line is the shell's): it keeps
 # the shell's traps until it runs its command, and a signal they catch then
 # is dropped. INT it ignores until env has given it back (a shell starts what
-# it runs in the background so). A process that has ended has begun.
+# it runs in the background so). In the middle of an exec its command line
+# reads empty. A process that has ended (or is a zombie) has begun. Its
+# status is read after its command line, so that it is the later of the two.
 run_begun() { # SIGNAL PID
-  local argv own key value ignored
-  mapfile -d '' -t argv 2>/dev/null <"/proc/$2/cmdline" || return 0
-  [ ${#argv[@]} -gt 0 ] || return 0
-  mapfile -d '' -t own </proc/self/cmdline
+  local argv own state
+  mapfile -d '' -t argv 2>/dev/null <"$run_proc/$2/cmdline" || return 0
+  run_status "$2" State
+  state=${run_field%% *}
+  [ -n "$state" ] && [ "$state" != Z ] || return 0
+  [ ${#argv[@]} -gt 0 ] || return 1
+  mapfile -d '' -t own <"$run_proc/self/cmdline"
   [ "${argv[*]}" != "${own[*]}" ] || return 1
   [ "$1" = INT ] || return 0
-  ignored=0
-  { while read -r key value; do
-    [ "$key" != SigIgn: ] || { ignored=$((16#$value)); break; }
-  done <"/proc/$2/status"; } 2>/dev/null || true
-  [ $((ignored & 2)) -eq 0 ]
+  run_status "$2" SigIgn
+  [ $((16#${run_field:-0} & 2)) -eq 0 ]
 }
 
 # Sent again every 10 ms while PID has not begun, for at most 10 s (a command
