@@ -216,6 +216,39 @@ endif()
 # naming the source package.
 set(ZEROES_PACKAGE_FILE_NAME "zeroes-${PROJECT_VERSION}-${system}-${ZEROES_DEB_ARCH}")
 set(CPACK_PACKAGE_FILE_NAME "${ZEROES_PACKAGE_FILE_NAME}")
+# The .tar.gz's README.txt, at its top: what it holds, how to run it where it
+# was unpacked, install it under a prefix (PATH, MANPATH) and remove it. The
+# .zip has its own (WindowsTexts.cmake); the .deb and the .rpm install it.
+if(NOT WIN32)
+  if(WASI)
+    set(ZEROES_TARBALL_PLATFORM "WASI (WebAssembly)")
+    set(ZEROES_TARBALL_ABOUT "It is one WebAssembly module, which any WASI preview 1 runtime runs:
+wasmedge zeroes.wasm, or the launcher beside it, zeroes.mjs, which runs it
+under Node.js (it needs node on PATH).")
+    set(ZEROES_TARBALL_PROGRAM_FILES "    bin/zeroes.wasm               the program, a WebAssembly module
+    bin/zeroes.mjs                its launcher for Node.js, which runs the
+                                  module beside it")
+    set(ZEROES_TARBALL_COMMAND zeroes.mjs)
+    set(ZEROES_TARBALL_REMOVE "~/.local/bin/zeroes.mjs ~/.local/bin/zeroes.wasm")
+    set(ZEROES_TARBALL_STATUS "    127  (zeroes.mjs) the module could not be run: no node on PATH, or
+         zeroes.wasm missing beside it, unreadable or not a module;
+         one line \"zeroes: ...\" goes to standard error
+")
+  else()
+    set(ZEROES_TARBALL_PLATFORM "Linux (${ZEROES_DEB_ARCH})")
+    set(ZEROES_TARBALL_ABOUT "It is one static executable, which needs no library, not even the C
+library: it runs on any Linux of its architecture.")
+    set(ZEROES_TARBALL_PROGRAM_FILES "    bin/zeroes                    the program")
+    set(ZEROES_TARBALL_COMMAND zeroes)
+    set(ZEROES_TARBALL_REMOVE "~/.local/bin/zeroes")
+    set(ZEROES_TARBALL_STATUS "")
+  endif()
+  set(ZEROES_TARBALL_RUN "${ZEROES_PACKAGE_FILE_NAME}/bin/${ZEROES_TARBALL_COMMAND}")
+  set(ZEROES_TARBALL_README ${PROJECT_BINARY_DIR}/doc/tarball/README.txt)
+  configure_file(packaging/README-tarball.txt.in ${ZEROES_TARBALL_README} @ONLY)
+  install(FILES ${ZEROES_TARBALL_README} DESTINATION . COMPONENT readme EXCLUDE_FROM_ALL)
+endif()
+
 # The names CPack gives them (DEB-DEFAULT and RPM-DEFAULT below).
 if(WIN32)
   set(ZEROES_PACKAGE_FILES ${ZEROES_PACKAGE_FILE_NAME}.zip)
