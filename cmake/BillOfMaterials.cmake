@@ -8,8 +8,9 @@
 # from the facts below; every package installs it beside the copyright file,
 # and the package target puts a copy beside each package it makes.
 #   In:  ZEROES_PRESET (Options.cmake); ZEROES_DEB_ARCH (Architecture.cmake);
-#        ZEROES_DRIVER, ZEROES_LINKS_STATICALLY (LinkMode.cmake);
-#        ZEROES_ORDERS_STARTUP, ZEROES_LLD (StartupLayout.cmake); the runtime's
+#        ZEROES_DRIVER, ZEROES_LINKS_STATICALLY, ZEROES_STATIC_LINK_OPTIONS,
+#        ZEROES_DRIVER_FILES (LinkMode.cmake);
+#        ZEROES_ORDERS_STARTUP (StartupLayout.cmake); the runtime's
 #        parts, ZEROES_DPKG_QUERY and ZEROES_RUNTIME_PACKAGES_FILE
 #        (StaticRuntime.cmake); ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake);
 #        GNUInstallDirs (Install.cmake)
@@ -28,22 +29,49 @@ endif()
 set(ZEROES_BOM_FILE ${PROJECT_BINARY_DIR}/zeroes.cdx.json)
 set(ZEROES_SOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/${ZEROES_SOURCE_ARCHIVE_NAME}.tar.gz)
 
-# The linker: lld where the start-up layout applies, else the driver's own.
+# The linker, as the link runs it: the driver, with the options that choose
+# the linker (the target, -fuse-ld=lld where the start-up layout applies),
+# links an empty program with -v -Wl,--version, which names the linker it
+# runs and has it say its version and stop. GCC's collect2 prints the
+# linker's command line after its own version; Clang prints it quoted, last.
+# (-print-prog-name=ld answers /usr/bin/ld for any target.)
+set(probe_dir ${PROJECT_BINARY_DIR}/linker-probe)
+file(MAKE_DIRECTORY ${probe_dir})
+file(WRITE ${probe_dir}/empty.cpp "")
+# (The linker's own options, LINKER: and those of a configuration, choose
+# nothing.)
+set(probe_options ${ZEROES_STATIC_LINK_OPTIONS})
+list(FILTER probe_options EXCLUDE REGEX "(\\$<|LINKER:)")
 if(ZEROES_ORDERS_STARTUP)
-  set(linker "${ZEROES_LLD}")
-else()
-  execute_process(COMMAND ${ZEROES_DRIVER} -print-prog-name=ld
-                  OUTPUT_VARIABLE linker OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(NOT IS_ABSOLUTE "${linker}")
-    unset(linker_path)
-    find_program(linker_path NAMES "${linker}" NO_CACHE)
-    set(linker "${linker_path}")
-  endif()
+  list(APPEND probe_options -fuse-ld=lld)
 endif()
+execute_process(COMMAND ${ZEROES_DRIVER} ${probe_options} -v -Wl,--version -o ${probe_dir}/probe
+                        ${probe_dir}/empty.cpp
+                WORKING_DIRECTORY ${probe_dir}
+                OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err)
+string(REGEX REPLACE "\r" "" probe "${probe_out}\n${probe_err}")
+string(REPLACE ";" "," probe "${probe}")
+string(REPLACE "\n" ";" probe_lines "${probe}")
+set(linker "")
 set(linker_version "")
-if(linker)
-  execute_process(COMMAND "${linker}" --version OUTPUT_VARIABLE linker_version ERROR_QUIET)
-  string(REGEX MATCH "^[^\n]*" linker_version "${linker_version}")
+set(after_collect2 OFF)
+foreach(line IN LISTS probe_lines)
+  if(after_collect2 AND line MATCHES "^([^ ]+)")
+    set(linker "${CMAKE_MATCH_1}")
+    set(after_collect2 OFF)
+  elseif(line MATCHES "^collect2 version ")
+    set(after_collect2 ON)
+  elseif(line MATCHES "^ \"([^\"]+)\" ")
+    set(linker "${CMAKE_MATCH_1}")
+  elseif(NOT linker_version AND line MATCHES "(^GNU ld |LLD [0-9])")
+    set(linker_version "${line}")
+  endif()
+endforeach()
+if(NOT linker OR NOT IS_ABSOLUTE "${linker}" OR NOT linker_version)
+  message(WARNING "zeroes: the bill of materials names no linker: the driver's link printed "
+                  "no linker and version it ran (${ZEROES_DRIVER} ${probe_options} -v -Wl,--version)")
+  set(linker "")
+  set(linker_version "")
 endif()
 if(linker_version MATCHES "LLD")
   set(linker_name LLD)
@@ -81,7 +109,11 @@ file(REAL_PATH "${CMAKE_COMMAND}" cmake)
 if(linker)
   file(REAL_PATH "${linker}" linker)
 endif()
-zeroes_bom_input(TOOLS compiler linker cmake)
+if(linker)
+  zeroes_bom_input(TOOLS compiler linker cmake)
+else()
+  zeroes_bom_input(TOOLS compiler cmake)
+endif()
 zeroes_bom_input(TOOL_compiler compiler "${compiler_name}" "${CMAKE_CXX_COMPILER_VERSION}" "${compiler}")
 zeroes_bom_input(TOOL_linker linker "${linker_name}" "${linker_version}" "${linker}")
 zeroes_bom_input(TOOL_cmake build-system CMake "${CMAKE_VERSION}" "${cmake}")

@@ -88,8 +88,12 @@ if(ZEROES_RUNTIME_NAMES)
   if(ZEROES_DPKG_QUERY AND NOT WIN32)
     string(APPEND comment " The libraries' own sources are the Debian source packages, at the versions the bill of materials beside this file (zeroes.cdx.json) names; packaging/runtime-sources in zeroes' source fetches them.")
   endif()
-  # Wrapped as a DEP-5 continuation: lines under 80 columns, each led by a space.
-  string(REPLACE " " ";" words "${comment}")
+  # Wrapped as a DEP-5 continuation: lines under 80 columns, each led by a
+  # space. The words are split at spaces into a CMake list, whose separator is
+  # ";": a ";" of the text is held as a unit separator meanwhile.
+  string(ASCII 31 unit)
+  string(REPLACE ";" "${unit}" words "${comment}")
+  string(REPLACE " " ";" words "${words}")
   set(comment "")
   set(line "Comment:")
   foreach(word IN LISTS words)
@@ -102,6 +106,7 @@ if(ZEROES_RUNTIME_NAMES)
     endif()
   endforeach()
   string(APPEND comment "${line}")
+  string(REPLACE "${unit}" ";" comment "${comment}")
   string(PREPEND ZEROES_RUNTIME_COPYRIGHT "
 Files: ${installed_program}
 Copyright: ${ZEROES_COPYRIGHT}${holders}
@@ -120,32 +125,53 @@ install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/l
 # Outside Debian there is no /usr/share/common-licenses: the install and the
 # packages that leave Debian (the .tar.gz, the .rpm, the .zip) carry the full
 # text of every licence the copyright file names, as licences/<name> beside it,
-# and a copyright that names those instead. The texts are the build machine's
-# (base-files' common licences; for Windows mingw-w64-common's list of its
-# files' licences, which names more of them), each found by its path in the
-# copyright or in a text already taken.
+# and a copyright that names those instead. The common licences' texts are the
+# ones committed in packaging/licences/texts/ (base-files' own, which
+# package.committed-licence-texts compares with the machine's where it has
+# them), so that the packages are the same on a machine without them; a
+# library's list of its files' licences (for Windows mingw-w64-common's, for
+# WASI wasi-libc's) is its Debian package's copyright file. Each is found by
+# its path in the copyright or in a text already taken. A text in licences/
+# names another by its bare name, the file beside it, and no text keeps
+# Debian's words for where the licences lie.
 set(taken copyright)
 file(READ ${debian_dir}/copyright text_copyright)
 set(ZEROES_LICENCE_FILES "")
 set(pending copyright)
+set(common_pattern "/usr/share/common-licenses/([A-Za-z0-9.+-]*[A-Za-z0-9+-])")
+set(doc_pattern "/usr/share/doc/([a-z0-9.+-]+)/copyright")
 while(pending)
   list(POP_FRONT pending name)
-  string(REGEX MATCHALL "/usr/share/(common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+-]|doc/[a-z0-9.+-]+/copyright)"
-         paths "${text_${name}}")
+  string(REGEX MATCHALL "(${common_pattern}|${doc_pattern})" paths "${text_${name}}")
   foreach(path IN LISTS paths)
     string(REGEX REPLACE "^/usr/share/(common-licenses/|doc/)([^/]+).*$" "\\2" text "${path}")
-    if(NOT text IN_LIST taken)
-      if(NOT EXISTS "${path}")
-        message(FATAL_ERROR "zeroes: ${path} is missing: the packages carry its text as licences/${text}")
-      endif()
-      file(READ "${path}" text_${text})
-      list(APPEND taken ${text})
-      list(APPEND pending ${text})
+    if(text IN_LIST taken)
+      continue()
     endif()
+    if(path MATCHES "^/usr/share/common-licenses/" AND EXISTS "${PROJECT_SOURCE_DIR}/packaging/licences/texts/${text}")
+      set(source "${PROJECT_SOURCE_DIR}/packaging/licences/texts/${text}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+    elseif(EXISTS "${path}")
+      set(source "${path}")
+    else()
+      message(FATAL_ERROR "zeroes: ${path} is missing, and packaging/licences/texts/ has no ${text}: "
+                          "the packages carry its text as licences/${text}")
+    endif()
+    file(READ "${source}" text_${text})
+    list(APPEND taken ${text})
+    list(APPEND pending ${text})
   endforeach()
-  string(REGEX REPLACE "/usr/share/(common-licenses/|doc/)([A-Za-z0-9.+-]*[A-Za-z0-9+-])(/copyright)?"
-         "licences/\\2" text_${name} "${text_${name}}")
-  string(REPLACE "On Debian systems the" "The" text_${name} "${text_${name}}")
+  if(name STREQUAL "copyright")
+    set(beside "licences/")
+  else()
+    set(beside "")
+  endif()
+  string(REGEX REPLACE "${common_pattern}" "${beside}\\1" text_${name} "${text_${name}}")
+  string(REGEX REPLACE "${doc_pattern}" "${beside}\\1" text_${name} "${text_${name}}")
+  # Debian's words for where a licence lies, as zeroes' own entries and the
+  # libraries' Debian copyright files word them.
+  string(REGEX REPLACE "On Debian systems,?( |\n )the" "The" text_${name} "${text_${name}}")
+  string(REGEX REPLACE "Debian systems provide the ([^\n]*) in" "The \\1 is in" text_${name} "${text_${name}}")
   if(name STREQUAL "copyright")
     file(WRITE ${PROJECT_BINARY_DIR}/licences/copyright "${text_copyright}")
     # The .zip's is plain text, made of this one (WindowsTexts.cmake).
@@ -190,6 +216,39 @@ endif()
 # naming the source package.
 set(ZEROES_PACKAGE_FILE_NAME "zeroes-${PROJECT_VERSION}-${system}-${ZEROES_DEB_ARCH}")
 set(CPACK_PACKAGE_FILE_NAME "${ZEROES_PACKAGE_FILE_NAME}")
+# The .tar.gz's README.txt, at its top: what it holds, how to run it where it
+# was unpacked, install it under a prefix (PATH, MANPATH) and remove it. The
+# .zip has its own (WindowsTexts.cmake); the .deb and the .rpm install it.
+if(NOT WIN32)
+  if(WASI)
+    set(ZEROES_TARBALL_PLATFORM "WASI (WebAssembly)")
+    set(ZEROES_TARBALL_ABOUT "It is one WebAssembly module, which any WASI preview 1 runtime runs:
+wasmedge zeroes.wasm, or the launcher beside it, zeroes.mjs, which runs it
+under Node.js (it needs node on PATH).")
+    set(ZEROES_TARBALL_PROGRAM_FILES "    bin/zeroes.wasm               the program, a WebAssembly module
+    bin/zeroes.mjs                its launcher for Node.js, which runs the
+                                  module beside it")
+    set(ZEROES_TARBALL_COMMAND zeroes.mjs)
+    set(ZEROES_TARBALL_REMOVE "~/.local/bin/zeroes.mjs ~/.local/bin/zeroes.wasm")
+    set(ZEROES_TARBALL_STATUS "    127  (zeroes.mjs) the module could not be run: no node on PATH, or
+         zeroes.wasm missing beside it, unreadable or not a module;
+         one line \"zeroes: ...\" goes to standard error
+")
+  else()
+    set(ZEROES_TARBALL_PLATFORM "Linux (${ZEROES_DEB_ARCH})")
+    set(ZEROES_TARBALL_ABOUT "It is one static executable, which needs no library, not even the C
+library: it runs on any Linux of its architecture.")
+    set(ZEROES_TARBALL_PROGRAM_FILES "    bin/zeroes                    the program")
+    set(ZEROES_TARBALL_COMMAND zeroes)
+    set(ZEROES_TARBALL_REMOVE "~/.local/bin/zeroes")
+    set(ZEROES_TARBALL_STATUS "")
+  endif()
+  set(ZEROES_TARBALL_RUN "${ZEROES_PACKAGE_FILE_NAME}/bin/${ZEROES_TARBALL_COMMAND}")
+  set(ZEROES_TARBALL_README ${PROJECT_BINARY_DIR}/doc/tarball/README.txt)
+  configure_file(packaging/README-tarball.txt.in ${ZEROES_TARBALL_README} @ONLY)
+  install(FILES ${ZEROES_TARBALL_README} DESTINATION . COMPONENT readme EXCLUDE_FROM_ALL)
+endif()
+
 # The names CPack gives them (DEB-DEFAULT and RPM-DEFAULT below).
 if(WIN32)
   set(ZEROES_PACKAGE_FILES ${ZEROES_PACKAGE_FILE_NAME}.zip)
@@ -231,7 +290,10 @@ configure_file(packaging/rpm-changelog.in ${PROJECT_BINARY_DIR}/rpm/changelog @O
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/man /usr/share/man/man1 /usr/share/doc)
-set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/zeroes/LICENSE")
+# The copyright is a licence file too: it holds the GCC exception's text,
+# which rpm -i --excludedocs would otherwise leave out.
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/zeroes/LICENSE"
+  "%license /usr/share/doc/zeroes/copyright")
 foreach(file IN LISTS ZEROES_LICENCE_FILES)
   list(APPEND CPACK_RPM_USER_FILELIST "%license /usr/${file}")
 endforeach()

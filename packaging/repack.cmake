@@ -3,7 +3,8 @@
 # system lists the staged files, and its .deb takes the modes of its ar members
 # from the umask. GNU tar (sorted members, root owner, the source date), cmake's
 # own archiver (the files sorted) and dpkg-deb pack them again from the same
-# files; where GNU tar or dpkg-deb is missing the package stays as CPack made it.
+# files; where GNU tar or dpkg-deb is missing the package stays as CPack made it
+# (and still gets its bill and its line of SHA256SUMS).
 # The source archive is written by packaging/source-archive instead.
 cmake_policy(VERSION 3.20)
 include("${CMAKE_CURRENT_LIST_DIR}/normalise.cmake")
@@ -15,9 +16,11 @@ if(CPACK_GENERATOR STREQUAL "TGZ" AND CPACK_PACKAGE_FILE_NAME STREQUAL CPACK_SOU
   find_program(ZEROES_PERL perl)
   if(NOT ZEROES_PERL)
     message(WARNING "zeroes: no perl, so the source archive is left as CPack made it")
-    return()
   endif()
   foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    if(NOT ZEROES_PERL)
+      break()
+    endif()
     execute_process(COMMAND "${ZEROES_PERL}" "${CMAKE_CURRENT_LIST_DIR}/source-archive"
                             "${staged}" "${package}"
                     COMMAND_ERROR_IS_FATAL ANY)
@@ -27,11 +30,13 @@ elseif(CPACK_GENERATOR STREQUAL "TGZ")
   find_program(ZEROES_GZIP gzip)
   if(NOT ZEROES_TAR OR NOT ZEROES_GZIP)
     message(WARNING "zeroes: no GNU tar and gzip, so the .tar.gz is left as CPack made it")
-    return()
   endif()
   get_filename_component(parent "${staged}" DIRECTORY)
   get_filename_component(top "${staged}" NAME)
   foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    if(NOT ZEROES_TAR OR NOT ZEROES_GZIP)
+      break()
+    endif()
     execute_process(
       COMMAND "${ZEROES_TAR}" --create --file=- --format=posix --sort=name
               --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX
@@ -58,9 +63,11 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
   find_program(ZEROES_DPKG_DEB dpkg-deb)
   if(NOT ZEROES_DPKG_DEB)
     message(WARNING "zeroes: no dpkg-deb, so the .deb is left as CPack made it")
-    return()
   endif()
   foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    if(NOT ZEROES_DPKG_DEB)
+      break()
+    endif()
     set(tree "${package}.tree")
     file(REMOVE_RECURSE "${tree}")
     execute_process(COMMAND "${ZEROES_DPKG_DEB}" --raw-extract "${package}" "${tree}"
@@ -70,11 +77,29 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
     if(EXISTS "${ZEROES_BUILT_USING_FILE}")
       file(READ "${ZEROES_BUILT_USING_FILE}" built_using)
     endif()
+    # Installed-Size from the files' lengths, as dpkg-gencontrol counts it
+    # (each file its length in KiB, rounded up; each directory and link 1),
+    # not from the blocks CPack found they take on this file system (on ext4
+    # a directory takes 4 KiB, on tmpfs none).
+    file(GLOB_RECURSE entries RELATIVE "${tree}" LIST_DIRECTORIES true "${tree}/*")
+    list(FILTER entries EXCLUDE REGEX "^DEBIAN(/|$)")
+    set(kib 0)
+    foreach(entry IN LISTS entries)
+      if(IS_SYMLINK "${tree}/${entry}" OR IS_DIRECTORY "${tree}/${entry}")
+        math(EXPR kib "${kib} + 1")
+      else()
+        file(SIZE "${tree}/${entry}" size)
+        math(EXPR kib "${kib} + (${size} + 1023) / 1024")
+      endif()
+    endforeach()
+    file(READ "${tree}/DEBIAN/control" control)
+    string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\n" control "${control}")
+    string(STRIP "${control}" control)
+    string(APPEND control "\nInstalled-Size: ${kib}\n")
     if(built_using)
-      file(READ "${tree}/DEBIAN/control" control)
-      string(STRIP "${control}" control)
-      file(WRITE "${tree}/DEBIAN/control" "${control}\nBuilt-Using: ${built_using}\n")
+      string(APPEND control "Built-Using: ${built_using}\n")
     endif()
+    file(WRITE "${tree}/DEBIAN/control" "${control}")
     zeroes_normalise("${tree}")
     execute_process(COMMAND "${ZEROES_DPKG_DEB}" --root-owner-group -Zgzip -z9
                             --build "${tree}" "${package}"

@@ -1,6 +1,9 @@
 # Run by cpack to stage the source archive: the tree of the commit checked out
 # (git archive HEAD), which is exactly the files git tracks. Outside a git
-# checkout (an unpacked source archive), every file but the build trees.
+# checkout (an unpacked source archive), every file but those of the build
+# trees: every directory that holds a CMakeCache.txt, whatever its name (cmake
+# -B b makes one as the presets make build/<preset>), and build/, where the
+# presets and the project's checks write.
 cmake_policy(VERSION 3.20)
 
 set(source "${ZEROES_SOURCE_DIR}")
@@ -14,6 +17,18 @@ if(ZEROES_GIT AND EXISTS "${source}/.git")
 else()
   file(GLOB_RECURSE files RELATIVE "${source}" "${source}/*")
   list(FILTER files EXCLUDE REGEX "^(build|\\.git)/")
+  # The build trees, each left out whole; the source's own top directory is
+  # never one of them.
+  set(trees "")
+  foreach(file IN LISTS files)
+    if(file MATCHES "^(.+)/CMakeCache\\.txt$")
+      list(APPEND trees "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  foreach(tree IN LISTS trees)
+    string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" tree "${tree}")
+    list(FILTER files EXCLUDE REGEX "^${tree}/")
+  endforeach()
   foreach(file IN LISTS files)
     get_filename_component(dir "${file}" DIRECTORY)
     file(COPY "${source}/${file}" DESTINATION "${CMAKE_INSTALL_PREFIX}/${dir}")
