@@ -112,6 +112,7 @@ run_signal() { # SIGNAL PID
 # but a directory above DIR that is sticky (as /tmp), in which no other user
 # can rename or remove what is not theirs. Where one is not, run_held_why
 # says which, and why.
+# shellcheck disable=SC2034 # run_held_why is read by the caller
 run_held() { # DIR
   local dir=$1 last=yes owner mode type
   run_held_why=""
