@@ -8,6 +8,7 @@
 #   git (file lists, clones)             git
 #   dpkg-deb lintian rpmbuild rpmlint    dpkg lintian rpm rpmlint
 #   bsdtar (verify-release's unpacking)  libarchive-tools
+#   bwrap (verify-release's sandbox)     bubblewrap
 # and on this machine, for the gates that run only here:
 #   clang-tidy clang-format              clang-tidy clang-format
 #   faketime, disorderfs, fusermount     faketime disorderfs (which brings fuse)
@@ -17,7 +18,7 @@
 #     (CycloneDX's library, from npm)    nodejs and npm; the machine's own where it has
 #                                        one), installed by the validator's gate, the last
 # shellcheck disable=SC2034 # read by .ci/run
-packages=("${preset_packages[@]}" binutils libc6-dev valgrind git dpkg lintian rpm rpmlint libarchive-tools)
+packages=("${preset_packages[@]}" binutils libc6-dev valgrind git dpkg lintian rpm rpmlint libarchive-tools bubblewrap)
 if [ "$mode" = all ]; then
   packages+=(clang-tidy clang-format faketime disorderfs debootstrap)
 fi

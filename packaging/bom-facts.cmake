@@ -14,8 +14,32 @@
 # decodes each one and judges it whole.
 #
 #   cmake -DBOM=<file> -DOUT=<file> -P packaging/bom-facts.cmake
+#
+# A bill a build writes has a few components and tools, each with a few
+# properties: one of more than 32 components, 32 tools or 32 properties of
+# one of them is refused before it is read further (each look-up reads the
+# whole text again, so that the time grows with the square of its length).
 cmake_policy(VERSION 3.20)
 file(READ "${BOM}" bom)
+foreach(path IN ITEMS "components" "metadata;tools;components")
+  string(JSON count ERROR_VARIABLE none LENGTH "${bom}" ${path})
+  if(NOT none AND count GREATER 32)
+    string(REPLACE ";" "." path "${path}")
+    message(FATAL_ERROR "the bill has ${count} ${path}; a build writes at most 32")
+  endif()
+  if(NOT none AND count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON properties ERROR_VARIABLE none GET "${bom}" ${path} ${i} properties)
+      if(NOT none)
+        string(JSON n LENGTH "${properties}")
+        if(n GREATER 32)
+          message(FATAL_ERROR "a component of the bill has ${n} properties; a build writes at most 32")
+        endif()
+      endif()
+    endforeach()
+  endif()
+endforeach()
 
 # (a property whose name repeats gives a list, which no form a build writes
 # admits)

@@ -1,5 +1,6 @@
 # The one shell library of zeroes' scripts: how a script runs what takes long
-# so that INT, TERM and HUP stop it, and all it started, within seconds.
+# so that INT, TERM and HUP stop it, and all it started, within seconds; and
+# whether a directory it writes in as root is one no other user can change.
 # Sourced; functions only, and nothing runs when it is sourced.
 #
 #   run_traps             from here on, INT, TERM and HUP stop the script
@@ -11,6 +12,8 @@
 #   run_begun SIGNAL PID  whether SIGNAL sent to PID now would reach what it
 #                         was started to run
 #   run_status PID FIELD  FIELD of /proc/PID/status, in run_field
+#   run_held DIR          whether no other user can change DIR or a
+#                         directory above it (why not in run_held_why)
 #
 # Processes are found in $run_proc, /proc unless the script runs in a PID
 # namespace of its own with its /proc elsewhere (.ci/fresh-root-enter).
@@ -119,5 +122,37 @@ run_signal() { # SIGNAL PID
     fi
     kill -s "$1" "$2" 2>/dev/null || return 0
     sleep 0.01
+  done
+}
+
+# Whether no user but root and this script's can change DIR, an absolute path
+# with no link in it, or what leads to it: DIR and every directory above it
+# are root's or this user's, and none is writable by its group or by others,
+# but a directory above DIR that is sticky (as /tmp), in which no other user
+# can rename or remove what is not theirs. Where one is not, run_held_why
+# says which, and why.
+# shellcheck disable=SC2034 # run_held_why is read by the caller
+run_held() { # DIR
+  local dir=$1 last=yes owner mode type
+  run_held_why=""
+  [ "${dir#/}" != "$dir" ] || { run_held_why="$dir is not an absolute path"; return 1; }
+  while true; do
+    IFS=: read -r owner mode type < <(stat -c '%u:%a:%F' -- "$dir" 2>/dev/null) || true
+    if [ "$type" != directory ]; then
+      run_held_why="$dir is not a directory (${type:-missing})"
+      return 1
+    fi
+    if [ "$owner" != 0 ] && [ "$owner" != "$(id -u)" ]; then
+      run_held_why="$dir is user $owner's"
+      return 1
+    fi
+    if [ $((8#$mode & 8#022)) -ne 0 ] && { [ "$last" = yes ] || [ $((8#$mode & 8#1000)) -eq 0 ]; }; then
+      run_held_why="$dir may be written by its group or by others (mode $mode)"
+      return 1
+    fi
+    [ "$dir" != / ] || return 0
+    last=no
+    dir=${dir%/*}
+    dir=${dir:-/}
   done
 }
