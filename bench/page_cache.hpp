@@ -75,3 +75,25 @@ inline long residentPages(const char* path)
     }
     return resident;
 }
+
+// Reads the whole file into the page cache; returns false, saying why, if it
+// cannot. Once every page is there, a run maps with each fault all of the
+// window around it, whatever the device would have read ahead of the faults.
+inline bool readWhole(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "cannot open %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    std::vector<char> buffer(std::size_t{1} << 16);
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) {
+    }
+    const int err = errno;
+    ::close(fd);
+    if (n < 0) {
+        std::fprintf(stderr, "cannot read %s: %s\n", path, std::strerror(err));
+    }
+    return n == 0;
+}
