@@ -5,13 +5,19 @@
 // state exec's own loading leaves. Prints, per command, the median wall time
 // in microseconds and its ratio to the first command's.
 //
-//   measure ROUNDS LABEL [NAME=VALUE...] PROGRAM [ARG...] [-- LABEL ...]...
+//   measure [--cold] ROUNDS LABEL [NAME=VALUE...] PROGRAM [ARG...] [-- LABEL ...]...
 //
 // Each NAME=VALUE before a command's program is added to its environment.
+// With --cold every run starts cold: its program is dropped from the page
+// cache right before it, and must then hold no page there (status 3 if one of
+// them stays there from the start); the line of each command also gives the
+// median of its runs' major faults and of the KiB they read from storage
+// (ru_majflt, and ru_inblock's 512-byte blocks).
 
 #include "page_cache.hpp"
 #include "spawn.hpp"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +40,8 @@ struct Command {
     std::vector<std::string> env;  // the additions, NAME=VALUE
     std::vector<std::string> args;
     std::vector<double> micros;
+    std::vector<double> majorFaults;
+    std::vector<double> kibRead;
 };
 
 // The command's environment: this process's, with its additions in front.
@@ -50,9 +58,24 @@ std::vector<char*> environment(Command& c)
     return env;
 }
 
-// Runs c once with standard input and output on /dev/null; returns false if it failed.
-bool runOnce(Command& c, const NullSpawner& spawner)
+// Runs c once with standard input and output on /dev/null, cold if asked;
+// returns false if it failed.
+bool runOnce(Command& c, const NullSpawner& spawner, bool cold)
 {
+    if (cold) {
+        const char* program = c.args.front().c_str();
+        if (!dropFromPageCache(program)) {
+            return false;
+        }
+        const long resident = residentPages(program);
+        if (resident != 0) {
+            if (resident > 0) {
+                std::fprintf(stderr, "measure: %s keeps %ld pages in the page cache once dropped\n",
+                             program, resident);
+            }
+            return false;
+        }
+    }
     std::vector<char*> argv;
     for (auto& a : c.args) {
         argv.push_back(a.data());
@@ -66,11 +89,14 @@ bool runOnce(Command& c, const NullSpawner& spawner)
         return false;
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) {
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) {
         return false;
     }
     const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
     c.micros.push_back(took.count());
+    c.majorFaults.push_back(static_cast<double>(usage.ru_majflt));
+    c.kibRead.push_back(static_cast<double>(usage.ru_inblock) / 2);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -102,7 +128,7 @@ std::vector<Command> parse(int argc, char** argv)
         if (arg == "--") {
             startsCommand = true;
         } else if (startsCommand) {
-            commands.push_back({arg, {}, {}, {}});
+            commands.push_back({arg, {}, {}, {}, {}, {}});
             startsCommand = false;
         } else if (commands.back().args.empty() && arg.find('=') != std::string::npos) {
             commands.back().env.push_back(arg);
@@ -121,7 +147,7 @@ std::vector<Command> parse(int argc, char** argv)
 
 // Runs every command once a round, in an order drawn afresh each round, after
 // a tenth as many rounds of warm-up that are not kept.
-bool measure(std::vector<Command>& commands, int rounds)
+bool measure(std::vector<Command>& commands, int rounds, bool cold)
 {
     const NullSpawner spawner;
     const int warmup = std::max(rounds / 10, 1);
@@ -133,11 +159,13 @@ bool measure(std::vector<Command>& commands, int rounds)
         std::shuffle(order.begin(), order.end(), random);
         for (std::size_t k = 0; ok && k < order.size(); ++k) {
             Command& c = commands[order[k]];
-            ok = runOnce(c, spawner);
+            ok = runOnce(c, spawner, cold);
             if (!ok) {
                 std::fprintf(stderr, "measure: %s failed\n", c.label.c_str());
             } else if (round < warmup) {
                 c.micros.pop_back();
+                c.majorFaults.pop_back();
+                c.kibRead.pop_back();
             }
         }
     }
@@ -148,10 +176,15 @@ bool measure(std::vector<Command>& commands, int rounds)
 
 int main(int argc, char** argv)
 {
+    const bool cold = argc > 1 && std::strcmp(argv[1], "--cold") == 0;
+    if (cold) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
-        std::fprintf(
-            stderr,
-            "usage: measure ROUNDS LABEL [NAME=VALUE...] PROGRAM [ARG...] [-- LABEL ...]...\n");
+        std::fprintf(stderr,
+                     "usage: measure [--cold] ROUNDS LABEL [NAME=VALUE...] PROGRAM [ARG...] "
+                     "[-- LABEL ...]...\n");
         return 2;
     }
     const int rounds = roundsOf(argv[1]);
@@ -164,14 +197,28 @@ int main(int argc, char** argv)
         if (!dropFromPageCache(c.args.front().c_str())) {
             return 1;
         }
+        // A file the cache keeps (on a tmpfs, say) cannot start cold: status 3.
+        const long resident = cold ? residentPages(c.args.front().c_str()) : 0;
+        if (resident != 0) {
+            if (resident > 0) {
+                std::fprintf(stderr, "measure: %s stays in the page cache once dropped\n",
+                             c.args.front().c_str());
+            }
+            return resident > 0 ? 3 : 1;
+        }
     }
-    if (!measure(commands, rounds)) {
+    if (!measure(commands, rounds, cold)) {
         return 1;
     }
     const double reference = median(commands.front().micros);
     for (const Command& c : commands) {
         const double m = median(c.micros);
-        std::printf("%s %.1f %.2f\n", c.label.c_str(), m, m / reference);
+        if (cold) {
+            std::printf("%s %.1f %.3f %.0f %.0f\n", c.label.c_str(), m, m / reference,
+                        median(c.majorFaults), median(c.kibRead));
+        } else {
+            std::printf("%s %.1f %.2f\n", c.label.c_str(), m, m / reference);
+        }
     }
     return 0;
 }

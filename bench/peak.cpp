@@ -9,8 +9,8 @@
 // median over runs. (The ru_maxrss of a reaped child is no use here: it counts
 // in the peak of the process that spawned it.) The faults are the median over
 // runs of the child's ru_minflt, started as bench/measure starts it, after the
-// program has been dropped from the page cache as bench/measure drops it; both
-// are repeatable.
+// program has been dropped from the page cache as bench/measure drops it; the
+// peak is read with the whole file in the cache. Both are repeatable.
 
 #include "page_cache.hpp"
 #include "spawn.hpp"
@@ -113,11 +113,17 @@ int main(int argc, char** argv)
     if (!dropFromPageCache(argv[1])) {
         return 1;
     }
-    // The faults first, so that the peak too is read in the state that exec's
-    // own loading leaves the page cache in, not while the first run reads the file.
+    // The faults first, in the state that exec's own loading leaves the page
+    // cache in. Then the peak, with the whole file in the cache: what a run
+    // maps is then every window and page it touches, whole, and not also what
+    // the device happened to read ahead around its faults (on a disk that
+    // reads ahead 128 KiB, the floor's scattered windows are left partly
+    // unread, and its peak 24 to 32 KiB lower than with 8 MiB; zeroes', whose
+    // windows lie together, is the same).
     const long faults = minorFaults(argv + 1, 51);
+    const bool whole = faults >= 0 && readWhole(argv[1]);
     std::vector<long> peaks;
-    for (int i = 0; i < 11 && faults >= 0; ++i) {
+    for (int i = 0; i < 11 && whole; ++i) {
         peaks.push_back(peakAtExit(argv + 1));
     }
     std::sort(peaks.begin(), peaks.end());
