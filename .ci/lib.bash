@@ -55,16 +55,20 @@ ci_at_once() {
 # ci_descendants PID: every live process below PID, deepest first, but for the
 # subshell that asks and what it runs.
 ci_descendants() { # PID [the asking subshell]
-  local self=${2:-$BASHPID} child key state
+  local self=${2:-$BASHPID} child lines line state
   for child in $(pgrep -P "$1"); do
     [ "$child" != "$self" ] || continue
     ci_descendants "$child" "$self"
-    # (a child that has ended since pgrep listed it has no status to read)
-    key="" state=""
-    while read -r key state _; do
-      [ "$key" != State: ] || break
-    done 2>/dev/null <"/proc/$child/status" || true
-    [ "$key" != State: ] || [ "$state" = Z ] || echo "$child"
+    # (a child that has ended since pgrep listed it has no status to read;
+    # read whole, as run_begun reads it)
+    lines=() state=""
+    mapfile -t lines 2>/dev/null <"/proc/$child/status" || true
+    for line in "${lines[@]}"; do
+      [[ $line =~ ^State:[[:space:]]*([A-Za-z]) ]] || continue
+      state=${BASH_REMATCH[1]}
+      break
+    done
+    [ -z "$state" ] || [ "$state" = Z ] || echo "$child"
   done
 }
 

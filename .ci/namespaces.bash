@@ -39,9 +39,11 @@ namespaces_first='
   kids=()
   read -r -a kids 2>/dev/null <"/proc/$self/task/$self/children"
   for kid in "${kids[@]}"; do
-    while read -r key value; do
-      [ "$key" != NSpid: ] || [ "${value##*[[:space:]]}" != "$child" ] || seen=$kid
-    done 2>/dev/null <"/proc/$kid/status"
+    lines=()
+    mapfile -t lines 2>/dev/null <"/proc/$kid/status"
+    for line in "${lines[@]}"; do
+      [[ $line != NSpid:* ]] || [ "${line##*[[:space:]]}" != "$child" ] || seen=$kid
+    done
   done
   held=""
   pass_on() { # SIGNAL
@@ -86,15 +88,18 @@ trap 'namespaces_pass_on INT 130' INT
 trap 'namespaces_pass_on HUP 129' HUP
 trap 'namespaces_pass_on TERM 143' TERM
 
-# The signals a process catches (SigCgt in /proc/PID/status), in
-# namespaces_caught; 0 once it is gone.
+# The signals a process catches (SigCgt in /proc/PID/status, read whole, as
+# run_begun reads it), in namespaces_caught; 0 once it is gone.
 namespaces_caught_by() { # pid
-  local key value
+  local lines=() line
   namespaces_caught=0
   # (a process that has ended has no status to read: that is no error)
-  { while read -r key value; do
-    [ "$key" != SigCgt: ] || { namespaces_caught=$((16#$value)); break; }
-  done <"/proc/$1/status"; } 2>/dev/null || true
+  mapfile -t lines 2>/dev/null <"/proc/$1/status" || true
+  for line in "${lines[@]}"; do
+    [[ $line =~ ^SigCgt:[[:space:]]*([0-9a-f]+)$ ]] || continue
+    namespaces_caught=$((16#${BASH_REMATCH[1]}))
+    break
+  done
 }
 # Of INT, HUP and TERM, those this shell has traps for (all three, but one
 # that was ignored when it started, which no shell can trap): the ones the

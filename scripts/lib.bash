@@ -74,19 +74,28 @@ run_alive() { # PID
 # while it is a copy of the shell (its command line is the shell's): it keeps
 # the shell's traps until it runs its command, and a signal they catch then
 # is dropped. INT it ignores until env has given it back (a shell starts what
-# it runs in the background so). A process that has ended has begun.
+# it runs in the background so). A process that has ended has begun; one
+# whose command line reads empty while it runs is in the middle of execve,
+# and has not yet. Its status is read whole, in one read: read line by line,
+# each line is read from the file made anew, and a line before SigIgn that
+# has changed length in between shifts SigIgn out of sight.
 run_begun() { # SIGNAL PID
-  local argv own key value ignored
+  local argv own lines line ignored
   mapfile -d '' -t argv 2>/dev/null <"/proc/$2/cmdline" || return 0
-  [ ${#argv[@]} -gt 0 ] || return 0
+  if [ ${#argv[@]} -eq 0 ]; then
+    ! run_alive "$2"
+    return
+  fi
   mapfile -d '' -t own </proc/self/cmdline
   [ "${argv[*]}" != "${own[*]}" ] || return 1
   [ "$1" = INT ] || return 0
-  ignored=0
-  { while read -r key value; do
-    [ "$key" != SigIgn: ] || { ignored=$((16#$value)); break; }
-  done <"/proc/$2/status"; } 2>/dev/null || true
-  [ $((ignored & 2)) -eq 0 ]
+  mapfile -t lines 2>/dev/null <"/proc/$2/status" || return 0
+  for line in "${lines[@]}"; do
+    [[ $line =~ ^SigIgn:[[:space:]]*([0-9a-f]+)$ ]] || continue
+    ignored=$((16#${BASH_REMATCH[1]}))
+    [ $((ignored & 2)) -eq 0 ]
+    return
+  done
 }
 
 # Sent again every 10 ms while PID has not begun, for at most 10 s (a command
