@@ -7,11 +7,13 @@
 # start is held until their first process has set its traps, and then passed
 # on: it is never lost, and the command does not run on.
 #
-#   in_namespaces [--user] [--private DIR] COMMAND [ARG...]
+#   in_namespaces [--user] [--private DIR]... COMMAND [ARG...]
 #     --user          in a user namespace too, as root there (for a user)
-#     --private DIR   DIR bound on itself and made private first, so that
-#                     nothing mounted under it reaches the machine's mount
-#                     table even where / is no mount point (as in a chroot)
+#     --private DIR   DIR made private first (bound on itself where it is no
+#                     mount point), so that nothing mounted under it reaches
+#                     the machine's mount table even where / is no mount point
+#                     (as in a chroot), whose propagation cannot be changed;
+#                     every mount COMMAND makes must be under one of them
 
 # The namespaces' first process runs the command and passes the signals on to
 # every other process of its PID namespace; when it ends, the kernel kills
@@ -25,9 +27,11 @@
 # shellcheck disable=SC2016 # expanded by the namespaces' first process
 namespaces_first='
   . "$1"
-  private=$2
-  shift 2
-  [ -z "$private" ] || { mount --bind "$private" "$private" && mount --make-rprivate "$private"; } || exit
+  private=("${@:3:$2}")
+  shift $(($2 + 2))
+  for dir in "${private[@]}"; do
+    { mountpoint -q "$dir" || mount --bind "$dir" "$dir"; } && mount --make-rprivate "$dir" || exit
+  done
   env --default-signal=INT,QUIT "$@" <&0 &
   child=$!
   seen=""
@@ -83,8 +87,8 @@ trap 'namespaces_pass_on INT 130' INT
 trap 'namespaces_pass_on HUP 129' HUP
 trap 'namespaces_pass_on TERM 143' TERM
 
-# The signals a process catches (SigCgt in /proc/PID/status), in
-# namespaces_caught; 0 once it is gone.
+# The signals a process catches (SigCgt in /proc/PID/status, read whole, as
+# run_begun reads it), in namespaces_caught; 0 once it is gone.
 namespaces_caught_by() { # pid
   run_status "$1" SigCgt
   namespaces_caught=$((16#${run_field:-0}))
@@ -116,19 +120,19 @@ namespaces_await_first() {
 
 # unshare dies with the script, and the first process with unshare.
 in_namespaces() {
-  local user=() private="" propagation=private status
+  local user=() private=() propagation=private status
   [ "$1" != --user ] || { user=(--user --map-root-user); shift; }
-  if [ "$1" = --private ]; then
-    private=$2
+  while [ "$1" = --private ]; do
+    private+=("$2")
     shift 2
-    mountpoint -q / || propagation=unchanged
-  fi
+  done
+  [ ${#private[@]} -eq 0 ] || mountpoint -q / || propagation=unchanged
   # Until the first process has set its traps, a signal is held, and passed
   # on then.
   namespaces_starting=yes
   env --default-signal=INT,QUIT setpriv --pdeathsig KILL -- \
     unshare "${user[@]}" --mount --propagation "$propagation" --pid --fork --kill-child -- \
-    bash -c "$namespaces_first" first "$namespaces_lib" "$private" "$@" <&0 &
+    bash -c "$namespaces_first" first "$namespaces_lib" ${#private[@]} "${private[@]}" "$@" <&0 &
   namespaces_child=$!
   namespaces_await_first
   namespaces_starting=""

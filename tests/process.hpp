@@ -153,6 +153,13 @@ struct Result {
 
 std::ostream& operator<<(std::ostream& os, const Result& r);
 
+#ifndef _WIN32
+// Why no pseudo-terminal can be made here (a chroot whose /dev has no devpts
+// mounted on /dev/pts), for a case that needs one to skip with; empty where
+// one can.
+std::string noTerminalHere();
+#endif
+
 // Whether the faults of a run could not be set up on this machine (a kernel
 // without seccomp); r.err then says why.
 bool faultsRefused(const Result& r);

@@ -438,6 +438,18 @@ bool faultCounts(const std::string& line, FaultCounts& c)
 
 }  // namespace
 
+std::string noTerminalHere()
+{
+    try {
+        makePty();
+    } catch (const std::runtime_error& e) {
+        return std::string("no pseudo-terminal can be made here (") + e.what()
+               + "): is there no devpts on /dev/pts, as in a chroot whose /dev is bound without "
+                 "its mounts?";
+    }
+    return "";
+}
+
 Result Child::wait()
 {
     Result r;

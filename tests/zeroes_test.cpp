@@ -207,6 +207,11 @@ TEST_P(Destination, GetsExactlyTheReport)
 {
     Options o;
     o.out = GetParam().out;
+#ifndef _WIN32
+    if (o.out == Out::Terminal && !noTerminalHere().empty()) {
+        GTEST_SKIP() << noTerminalHere();
+    }
+#endif
     EXPECT_TRUE(ended(run(o), {0, GetParam().readBack ? report : "", ""}));
 }
 
@@ -277,6 +282,11 @@ TEST_P(StandardInput, IsNeverRead)
 {
     Options o;
     o.in = GetParam().in;
+#ifndef _WIN32
+    if (o.in == In::Terminal && !noTerminalHere().empty()) {
+        GTEST_SKIP() << noTerminalHere();
+    }
+#endif
     o.deadline = 5s;
     const Result r = run(o);
     EXPECT_TRUE(reported(r));
