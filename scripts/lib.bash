@@ -14,6 +14,8 @@
 #   run_status PID FIELD  FIELD of /proc/PID/status, in run_field
 #   run_held DIR          whether no other user can change DIR or a
 #                         directory above it (why not in run_held_why)
+#   run_reachable DIR     whether a user of no group of DIR's can reach it
+#                         (why not in run_reachable_why)
 #
 # Processes are found in $run_proc, /proc unless the script runs in a PID
 # namespace of its own with its /proc elsewhere (.ci/fresh-root-enter).
@@ -154,5 +156,23 @@ run_held() { # DIR
     last=no
     dir=${dir%/*}
     dir=${dir:-/}
+  done
+}
+
+# Whether a user who is none of their owners and in none of their groups can
+# reach DIR, an absolute path: every directory above it lets others search it.
+# The sandbox's user, whose root lies under DIR, must. Where one does not,
+# run_reachable_why says which.
+# shellcheck disable=SC2034 # run_reachable_why is read by the caller
+run_reachable() { # DIR
+  local dir=${1%/*} mode
+  run_reachable_why=""
+  while [ -n "$dir" ]; do
+    mode=$(stat -c %a -- "$dir" 2>/dev/null) || { run_reachable_why="there is no $dir"; return 1; }
+    if [ $((8#$mode & 1)) -eq 0 ]; then
+      run_reachable_why="$dir does not let others search it (mode $mode)"
+      return 1
+    fi
+    dir=${dir%/*}
   done
 }
