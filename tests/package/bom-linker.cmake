@@ -1,6 +1,7 @@
 # package.bom-linker: the linker the bill of materials names is the one the
 # build's own link of zeroes runs. The link command CMake wrote
-# (CMakeFiles/zeroes.dir/link.txt, its first line) runs again in BUILD with
+# (CMakeFiles/zeroes.dir/link.txt, its last line: a Windows build's lines
+# before it make the archive of the objects it links) runs again in BUILD with
 # -Wl,--version, which has the linker say its name and version and stop, and
 # the bill's tool of role linker must have that name and version.
 #
@@ -21,7 +22,8 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-file(STRINGS "${BUILD}/CMakeFiles/zeroes.dir/link.txt" link LIMIT_COUNT 1)
+file(STRINGS "${BUILD}/CMakeFiles/zeroes.dir/link.txt" link)
+list(GET link -1 link)
 set(probe "${BUILD}/bom-linker-probe")
 execute_process(COMMAND sh -c "${link} -Wl,--version -o '${probe}'"
                 WORKING_DIRECTORY "${BUILD}"
