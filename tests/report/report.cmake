@@ -19,7 +19,10 @@ string(APPEND write_error ": No space left on device\n")
 
 include(${PROGRAM})
 set(case ${CASE})
-set(scratch ${CMAKE_CURRENT_BINARY_DIR}/report-${case})
+# A scratch directory of the program's and the case's own, since the cases of
+# two programs run at once.
+get_filename_component(program_name ${PROGRAM} NAME_WE)
+set(scratch ${CMAKE_CURRENT_BINARY_DIR}/report-${program_name}-${case})
 file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch})
 set(output ${scratch}/output)
