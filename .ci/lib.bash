@@ -140,3 +140,26 @@ ci_check_toolchain() {
     fi
   done
 }
+
+# ci_text NAME: the bytes of NAME's row of tests/texts, what zeroes writes
+# (what is between the quotes), with no line end; fails, saying why, where
+# the table names NAME other than once or its bytes are not as its header
+# says (as zeroes_text, tests/texts.cmake, reads it).
+ci_text() {
+  local table rows row name bytes found=() pattern='^"([ -~]*)" *$' LC_ALL=C
+  table=$(dirname -- "${BASH_SOURCE[0]}")/../tests/texts
+  ci_table rows "$table" 2 || return 1
+  for row in "${rows[@]}"; do
+    IFS='|' read -r name bytes <<<"$row"
+    [ "$name" != "$1" ] || found+=("$bytes")
+  done
+  if [ ${#found[@]} -ne 1 ]; then
+    echo "$table names $1 ${#found[@]} times, not once" >&2
+    return 1
+  fi
+  if ! [[ ${found[0]} =~ $pattern ]] || [[ ${BASH_REMATCH[1]} == *[\"\\\|\;]* ]]; then
+    echo "$table: the bytes of $1 are not printable ASCII between double quotes, with no quote, backslash, | or ; inside: ${found[0]}" >&2
+    return 1
+  fi
+  printf '%s' "${BASH_REMATCH[1]}"
+}

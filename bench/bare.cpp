@@ -1,5 +1,5 @@
 // The machine's own limit for start-up: a static program without any C
-// library that makes one write of the report (ZEROES_REPORT, from the build)
+// library that makes one write of the report (ZEROES_REPORT, from tests/texts)
 // and exits with its outcome.
 
 #if defined(__x86_64__)

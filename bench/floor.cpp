@@ -1,5 +1,5 @@
 // The floor for start-up cost: a static program that makes one write, of the
-// report as zeroes writes it (ZEROES_REPORT, from the build), and exits.
+// report as zeroes writes it (ZEROES_REPORT, from tests/texts), and exits.
 #include <unistd.h>
 
 namespace {

@@ -5,7 +5,7 @@
 # each package the package target puts a copy of the bill of materials,
 # <package>.cdx.json, and it writes SHA256SUMS, the checksums of the packages,
 # their bills and the source archive, as sha256sum -c reads them.
-#   In:  ZEROES_REPORT, ZEROES_COPYRIGHT, ZEROES_COPYRIGHT_HOLDER (CMakeLists.txt);
+#   In:  ZEROES_COPYRIGHT, ZEROES_COPYRIGHT_HOLDER (CMakeLists.txt);
 #        ZEROES_MAINTAINER, ZEROES_HOMEPAGE
 #        (Options.cmake); ZEROES_DEB_ARCH, ZEROES_RPM_ARCH (Architecture.cmake);
 #        ZEROES_LINKS_STATICALLY (LinkMode.cmake); the runtime's parts,
@@ -194,7 +194,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "\
 zeroes holds a fixed table of 24 signed 32-bit integers, counts the elements
 that equal zero and writes the count to standard output behind a label, with
-no line terminator: \"${ZEROES_REPORT}\". It reads no input of any kind.
+no line terminator: \"zeroes = 0\". It reads no input of any kind.
 A report that cannot be written in full ends in exit status 1 with a one-line
 diagnostic on standard error, never in success.")
 if(WIN32)

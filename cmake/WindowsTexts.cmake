@@ -9,7 +9,7 @@
 #   the manual's Windows rendering of its EXIT STATUS and NOTES.
 #   In:  ZEROES_MANUAL_TEXT (Install.cmake), ZEROES_PACKAGE_FILE_NAME,
 #        ZEROES_LICENCE_FILES and the copyright it writes (Packaging.cmake), the
-#        runtime's parts (StaticRuntime.cmake), ZEROES_REPORT, ZEROES_DEB_ARCH
+#        runtime's parts (StaticRuntime.cmake), ZEROES_DEB_ARCH
 #   Out: ZEROES_README (README.txt's path in the build; empty where there is none)
 include_guard(GLOBAL)
 

@@ -54,7 +54,7 @@ int main()
         const auto append = [&](std::string_view text) {
             length += text.copy(&line[length], std::min(text.size(), line.size() - 1 - length));
         };
-        append(ZEROES_WRITE_ERROR);  // from the build (CMakeLists.txt)
+        append("zeroes: write error");
         if (err != 0) {
             append(": ");
             append(std::strerror(err));

@@ -607,9 +607,11 @@ TEST_P(Scan, CountsZeroesWrittenIntoTheTable)
     if (!fs::exists(programs::gdb)) {
         GTEST_SKIP() << "no gdb here (Debian: gdb, or gdb-multiarch for another architecture)";
     }
+    // The report is its words, then the count, 0 (tests/texts).
+    const std::string words = report.substr(0, report.find_last_not_of('0') + 1);
     const int scanStart = sourceLine("for (");
     const int comparison = sourceLine("== 0)");
-    const int reportLine = sourceLine("<< \"" + programs::reportLabel + "\"");
+    const int reportLine = sourceLine("<< \"" + words + "\"");
     ASSERT_GT(scanStart, 0) << "no loop in " << programs::source;
     ASSERT_GT(comparison, scanStart) << "no comparison with zero in " << programs::source;
     ASSERT_GT(reportLine, comparison) << "no report in " << programs::source;
@@ -644,7 +646,7 @@ printf "comparisons=%d\n", $comparisons
         << d.debugger.out;
     EXPECT_NE(d.debugger.out.find("comparisons=24\n"), std::string::npos) << d.debugger.out;
     if (d.capturesProgramOutput) {
-        EXPECT_TRUE(ended(d.program, {0, programs::reportLabel + count, ""}));
+        EXPECT_TRUE(ended(d.program, {0, words + count, ""}));
     } else {
         // winedbg gives the program no standard output of ours (it has none,
         // so it ends in status 1); it must still run to its end.

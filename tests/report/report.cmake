@@ -1,23 +1,28 @@
-# One case of zeroes run by CMake alone, with what it must end in written
-# here, not taken from the build:
+# One case of zeroes run by CMake alone, with what it must end in taken from
+# tests/texts, not from the program or the build:
 #
 #   cmake -DCASE=CASE -DPROGRAM=FILE -P tests/report/report.cmake
 #
 # FILE sets program, the command that runs zeroes (an emulator's first). CASE:
 #
 #   to-a-file          standard output a regular file: status 0, the file
-#                      exactly the ten bytes "zeroes = 0", nothing on stderr
+#                      exactly the report, nothing on stderr
 #   dev-full           standard output /dev/full: status 1, and on stderr
-#                      exactly the one line
-#                      "zeroes: write error: No space left on device"
+#                      exactly the one line, the write-error prefix and
+#                      ": No space left on device"
 #   arguments-ignored  as to-a-file, with arguments that would be options
 cmake_minimum_required(VERSION 3.20)
-set(report "zeroes = 0")
-set(write_error "zeroes: write error: No space left on device\n")
+include(${CMAKE_CURRENT_LIST_DIR}/../texts.cmake)
+zeroes_text(report report)
+zeroes_text(write-error write_error)
+string(APPEND write_error ": No space left on device\n")
 
 include(${PROGRAM})
 set(case ${CASE})
-set(scratch ${CMAKE_CURRENT_BINARY_DIR}/report-${case})
+# A scratch directory of the program's and the case's own, since the cases of
+# two programs run at once.
+get_filename_component(program_name ${PROGRAM} NAME_WE)
+set(scratch ${CMAKE_CURRENT_BINARY_DIR}/report-${program_name}-${case})
 file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch})
 set(output ${scratch}/output)
