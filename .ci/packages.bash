@@ -4,6 +4,7 @@
 # .ci/run has asked cmake/builds.cmake for); the rest, what the gates
 # themselves call, are below with what brings what:
 #   readelf, the static C library        binutils libc6-dev
+#   gzip (the build's compressor)        gzip (essential, so already in every root)
 #   valgrind (memcheck, the benchmark)   valgrind
 #   git (file lists, clones)             git
 #   dpkg-deb lintian rpmbuild rpmlint    dpkg lintian rpm rpmlint
@@ -18,7 +19,7 @@
 #     (CycloneDX's library, from npm)    nodejs and npm; the machine's own where it has
 #                                        one), installed by the validator's gate, the last
 # shellcheck disable=SC2034 # read by .ci/run
-packages=("${preset_packages[@]}" binutils libc6-dev valgrind git dpkg lintian rpm rpmlint libarchive-tools bubblewrap)
+packages=("${preset_packages[@]}" binutils libc6-dev gzip valgrind git dpkg lintian rpm rpmlint libarchive-tools bubblewrap)
 if [ "$mode" = all ]; then
   packages+=(clang-tidy clang-format faketime disorderfs debootstrap)
 fi

@@ -19,6 +19,7 @@
 #        ZEROES_BOM_FILE, ZEROES_SOURCE_ARCHIVE, the target zeroes_bom; none of
 #        them for a dynamic link, whose packages are not published
 include_guard(GLOBAL)
+include(Files)            # zeroes_write_if_changed
 
 set(ZEROES_SOURCE_ARCHIVE_NAME zeroes-${PROJECT_VERSION})
 set(ZEROES_BOM_FILE "")
@@ -118,7 +119,7 @@ zeroes_bom_input(TOOL_compiler compiler "${compiler_name}" "${CMAKE_CXX_COMPILER
 zeroes_bom_input(TOOL_linker linker "${linker_name}" "${linker_version}" "${linker}")
 zeroes_bom_input(TOOL_cmake build-system CMake "${CMAKE_VERSION}" "${cmake}")
 set(inputs_file ${PROJECT_BINARY_DIR}/bom-inputs.cmake)
-file(CONFIGURE OUTPUT ${inputs_file} CONTENT "${inputs}" @ONLY)
+zeroes_write_if_changed(${inputs_file} "${inputs}")
 
 # The source archive is made afresh by every build (it takes a fraction of a
 # second) and replaces the old one only where its bytes differ, so that the

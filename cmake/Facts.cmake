@@ -13,6 +13,7 @@
 #        (StartupLayout.cmake); ZEROES_WINE_RUNS_32_BIT (tests/CMakeLists.txt)
 #   Out: ZEROES_FACTS_FILE
 include_guard(GLOBAL)
+include(Files)            # zeroes_write_if_changed
 
 set(ZEROES_FACTS_FILE ${PROJECT_BINARY_DIR}/facts)
 set(facts "# What configure found, for the scripts: written by cmake/Facts.cmake, read by cmake/facts.bash.\n")
@@ -40,5 +41,4 @@ foreach(name IN ITEMS ZEROES_ORDERS_STARTUP ZEROES_WINE_RUNS_32_BIT)
     string(APPEND facts "${name} OFF\n")
   endif()
 endforeach()
-# Written only where it changes.
-file(CONFIGURE OUTPUT ${ZEROES_FACTS_FILE} CONTENT "@facts@" @ONLY)
+zeroes_write_if_changed(${ZEROES_FACTS_FILE} "${facts}")

@@ -4,22 +4,16 @@
 # among them, as `debian`.)
 #   In:  ZEROES_COPYRIGHT (CMakeLists.txt), ZEROES_HOMEPAGE (Options.cmake),
 #        ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake)
-#   Out: zeroes_gzip(INPUT OUTPUT)
-#        ZEROES_MANUAL_TEXT (Windows: the manual as text, LF; empty without groff)
+#   Out: ZEROES_MANUAL_TEXT (Windows: the manual as text, LF; empty without groff)
 #        ZEROES_GROFF (Windows: groff, which renders it, where there is one)
 #        zeroes_install_text(INPUT NAME COMPONENT)
 include_guard(GLOBAL)
 include(GNUInstallDirs)
+include(Files)            # zeroes_gzip
 
 # Directories the install creates get these modes whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-# gzip -9n, with no name and the source date (SourceDate.cmake) in the header.
-function(zeroes_gzip input output)
-  file(ARCHIVE_CREATE OUTPUT "${output}" PATHS "${input}" FORMAT raw
-       COMPRESSION GZip COMPRESSION_LEVEL 9)
-endfunction()
 
 set(doc_dir ${PROJECT_BINARY_DIR}/doc)
 

@@ -10,8 +10,8 @@
 #        (Options.cmake); ZEROES_DEB_ARCH, ZEROES_RPM_ARCH (Architecture.cmake);
 #        ZEROES_LINKS_STATICALLY (LinkMode.cmake); the runtime's parts,
 #        ZEROES_BUILT_USING_FILE and ZEROES_DPKG_QUERY (StaticRuntime.cmake);
-#        ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake); zeroes_gzip() and the
-#        install rules (Install.cmake); ZEROES_BOM_FILE, ZEROES_SOURCE_ARCHIVE,
+#        ZEROES_SOURCE_DATE_EPOCH (SourceDate.cmake); the install rules
+#        (Install.cmake); zeroes_gzip() and ZEROES_GZIP (Files.cmake); ZEROES_BOM_FILE, ZEROES_SOURCE_ARCHIVE,
 #        ZEROES_SOURCE_ARCHIVE_NAME (BillOfMaterials.cmake)
 #   Out: ZEROES_PACKAGE_FILE_NAME (the archive's name without its extension),
 #        ZEROES_PACKAGE_FILES (the packages' file names),

@@ -5,14 +5,18 @@
 # own archiver (the files sorted) and dpkg-deb pack them again from the same
 # files; where GNU tar or dpkg-deb is missing the package stays as CPack made it
 # (and still gets its bill and its line of SHA256SUMS).
-# The source archive is written by packaging/source-archive instead.
+# The source archive's tar stream is written by packaging/source-archive
+# instead. Both .tar.gz are compressed by zeroes_gzip (gzip -n -9).
 cmake_policy(VERSION 3.20)
 include("${CMAKE_CURRENT_LIST_DIR}/normalise.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/Files.cmake")
 set(staged "${CPACK_TEMPORARY_DIRECTORY}")
 
 if(CPACK_GENERATOR STREQUAL "TGZ" AND CPACK_PACKAGE_FILE_NAME STREQUAL CPACK_SOURCE_PACKAGE_FILE_NAME)
-  # The source archive is the same bytes on every host: written by the
-  # project's own script, which no version of tar or gzip can change.
+  # The source archive is the same bytes on every host: its tar stream
+  # written by the project's own script, which no version of tar can change,
+  # and compressed by gzip -n -9, whose bytes Debian 12's gzip 1.12 and 13's
+  # 1.13 give alike (packaging/check-source-archive compares them).
   find_program(ZEROES_PERL perl)
   if(NOT ZEROES_PERL)
     message(WARNING "zeroes: no perl, so the source archive is left as CPack made it")
@@ -22,19 +26,20 @@ if(CPACK_GENERATOR STREQUAL "TGZ" AND CPACK_PACKAGE_FILE_NAME STREQUAL CPACK_SOU
       break()
     endif()
     execute_process(COMMAND "${ZEROES_PERL}" "${CMAKE_CURRENT_LIST_DIR}/source-archive"
-                            "${staged}" "${package}"
+                            "${staged}" "${package}.tar"
                     COMMAND_ERROR_IS_FATAL ANY)
+    zeroes_gzip("${package}.tar" "${package}")
+    file(REMOVE "${package}.tar")
   endforeach()
 elseif(CPACK_GENERATOR STREQUAL "TGZ")
   find_program(ZEROES_TAR NAMES gtar tar)
-  find_program(ZEROES_GZIP gzip)
-  if(NOT ZEROES_TAR OR NOT ZEROES_GZIP)
-    message(WARNING "zeroes: no GNU tar and gzip, so the .tar.gz is left as CPack made it")
+  if(NOT ZEROES_TAR)
+    message(WARNING "zeroes: no GNU tar, so the .tar.gz is left as CPack made it")
   endif()
   get_filename_component(parent "${staged}" DIRECTORY)
   get_filename_component(top "${staged}" NAME)
   foreach(package IN LISTS CPACK_PACKAGE_FILES)
-    if(NOT ZEROES_TAR OR NOT ZEROES_GZIP)
+    if(NOT ZEROES_TAR)
       break()
     endif()
     execute_process(
@@ -43,10 +48,11 @@ elseif(CPACK_GENERATOR STREQUAL "TGZ")
               "--mtime=@$ENV{SOURCE_DATE_EPOCH}"
               --pax-option=exthdr.name=%d/PaxHeaders/%f,delete=atime,delete=ctime
               "${top}"
-      COMMAND "${ZEROES_GZIP}" -9 --no-name
       WORKING_DIRECTORY "${parent}"
-      OUTPUT_FILE "${package}"
+      OUTPUT_FILE "${package}.tar"
       COMMAND_ERROR_IS_FATAL ANY)
+    zeroes_gzip("${package}.tar" "${package}")
+    file(REMOVE "${package}.tar")
   endforeach()
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
   # A zip's times are local times: the same ones in every time zone.
