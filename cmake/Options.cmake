@@ -7,7 +7,7 @@ include_guard(GLOBAL)
 
 option(ZEROES_STATIC "Link zeroes statically where the toolchain can" ON)
 option(ZEROES_STARTUP_LAYOUT "Link the static release with lld's start-up layout, where there is one" ON)
-set(ZEROES_STARTUP_LAYOUTS ${PROJECT_SOURCE_DIR}/startup/layouts CACHE PATH
+set(ZEROES_STARTUP_LAYOUTS ${PROJECT_SOURCE_DIR}/cmake/layouts CACHE PATH
   "Where the start-up layouts are (startup/generate points it elsewhere while it makes them)")
 mark_as_advanced(ZEROES_STARTUP_LAYOUTS)
 set(ZEROES_SANITIZE "" CACHE STRING
