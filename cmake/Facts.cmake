@@ -1,6 +1,6 @@
 # The facts file, ZEROES_FACTS_FILE (<build>/facts): what configure found that
 # the scripts outside the build read of it (startup/generate, bench/run,
-# .ci/quick-start, .ci/windows-i386, packaging/check-source-archive). One fact
+# .ci/quick-start, .ci/windows-i386, .ci/check-source-archive). One fact
 # a line: its name, then a space and its value, or the name alone where the
 # value is empty. The scripts read it with zeroes_fact (cmake/facts.bash),
 # which fails where a fact is missing, and never source it; so that a line is

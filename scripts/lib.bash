@@ -18,7 +18,7 @@
 #                         (why not in run_reachable_why)
 #
 # Processes are found in $run_proc, /proc unless the script runs in a PID
-# namespace of its own with its /proc elsewhere (.ci/fresh-root-enter).
+# namespace of its own with its /proc elsewhere (roots/fresh-root-enter).
 
 # The command run_bg runs, and whether one is being started.
 run_pid="" run_starting="" run_before="" run_proc=/proc
