@@ -1,25 +1,11 @@
-# Sourced by .ci/run (and, for ci_table, ci_builds and ci_at_once, by the
-# scripts that read the same tables or run jobs side by side): what the gates
-# share, beside what every script shares (scripts/lib.bash, sourced here).
+# Sourced by .ci/run (and, for ci_builds and ci_at_once, by the scripts that
+# read the builds or run jobs side by side): what the gates share, beside what
+# every script shares (scripts/lib.bash, sourced here: its zeroes_table reads
+# .ci/releases).
 # Functions only; nothing runs when it is sourced.
 
 # shellcheck source=scripts/lib.bash
 . "$(dirname -- "${BASH_SOURCE[0]}")/../scripts/lib.bash"
-
-# ci_table ARRAY TABLE COLUMNS: the rows of TABLE, a plain table ("a | b | c"
-# a line; "#" starts a comment line), each as "a|b|c", into ARRAY; fails on a
-# table with no row, or a row of another number of columns. .ci/releases is
-# one: "number|codename|CI runs|toolchain".
-ci_table() {
-  local -n ci_table_rows=$1
-  local table=$2 columns=$3 row fields
-  mapfile -t ci_table_rows < <(sed -e '/^#/d' -e '/^$/d' -e 's/ *| */|/g' "$table")
-  [ ${#ci_table_rows[@]} -gt 0 ] || { echo "$table has no row" >&2; return 1; }
-  for row in "${ci_table_rows[@]}"; do
-    IFS='|' read -r -a fields <<<"$row"
-    [ ${#fields[@]} -eq "$columns" ] || { echo "$table: a row of ${#fields[@]} columns, not $columns: $row" >&2; return 1; }
-  done
-}
 
 # ci_builds ARRAY -DNAME=VALUE...: what cmake/builds.cmake answers, a line an
 # element of ARRAY; it fails, saying why, where the table gives nothing.
@@ -119,7 +105,7 @@ ci_install() {
 
 # ci_check_toolchain: this machine's toolchain, as .ci/releases writes it,
 # must be the one its row gives, where the row is a stable release's (the
-# toolchain of unstable moves). Needs the array releases (ci_table) first.
+# toolchain of unstable moves). Needs the array releases (zeroes_table) first.
 ci_check_toolchain() {
   local toolchain row number codename row_toolchain
   # shellcheck source=/dev/null
@@ -139,27 +125,4 @@ ci_check_toolchain() {
       return 1
     fi
   done
-}
-
-# ci_text NAME: the bytes of NAME's row of tests/texts, what zeroes writes
-# (what is between the quotes), with no line end; fails, saying why, where
-# the table names NAME other than once or its bytes are not as its header
-# says (as zeroes_text, tests/texts.cmake, reads it).
-ci_text() {
-  local table rows row name bytes found=() pattern='^"([ -~]*)" *$' LC_ALL=C
-  table=$(dirname -- "${BASH_SOURCE[0]}")/../tests/texts
-  ci_table rows "$table" 2 || return 1
-  for row in "${rows[@]}"; do
-    IFS='|' read -r name bytes <<<"$row"
-    [ "$name" != "$1" ] || found+=("$bytes")
-  done
-  if [ ${#found[@]} -ne 1 ]; then
-    echo "$table names $1 ${#found[@]} times, not once" >&2
-    return 1
-  fi
-  if ! [[ ${found[0]} =~ $pattern ]] || [[ ${BASH_REMATCH[1]} == *[\"\\\|\;]* ]]; then
-    echo "$table: the bytes of $1 are not printable ASCII between double quotes, with no quote, backslash, | or ; inside: ${found[0]}" >&2
-    return 1
-  fi
-  printf '%s' "${BASH_REMATCH[1]}"
 }

@@ -1,8 +1,8 @@
 # The facts file, ZEROES_FACTS_FILE (<build>/facts): what configure found that
 # the scripts outside the build read of it (startup/generate, bench/run,
-# .ci/windows-i386, packaging/check-source-archive). One fact a line: its
+# .ci/windows-i386, .ci/check-source-archive). One fact a line: its
 # name, then a space and its value, or the name alone where the value is
-# empty. The scripts read it with zeroes_fact (cmake/facts.bash),
+# empty. The scripts read it with zeroes_fact (scripts/lib.bash),
 # which fails where a fact is missing, and never source it; so that a line is
 # always one fact, a value is printable ASCII, and configure stops on any other.
 # tests/facts checks that it holds every fact the scripts read.
@@ -16,7 +16,7 @@ include_guard(GLOBAL)
 include(Files)            # zeroes_write_if_changed
 
 set(ZEROES_FACTS_FILE ${PROJECT_BINARY_DIR}/facts)
-set(facts "# What configure found, for the scripts: written by cmake/Facts.cmake, read by cmake/facts.bash.\n")
+set(facts "# What configure found, for the scripts: written by cmake/Facts.cmake, read by scripts/lib.bash.\n")
 foreach(name IN ITEMS PROJECT_VERSION ZEROES_PRESET ZEROES_DEB_ARCH CMAKE_CXX_COMPILER
                       ZEROES_CXX_STDLIB CMAKE_NM ZEROES_LLD ZEROES_STARTUP_TOOLCHAIN
                       ZEROES_TRACE_EMULATOR)

@@ -86,7 +86,7 @@ if(ZEROES_RUNTIME_NAMES)
     string(APPEND comment " The LGPL asks whoever redistributes such a binary to give its recipients the means to relink it with a modified C library: the program's source and build files are those means.")
   endif()
   if(ZEROES_DPKG_QUERY AND NOT WIN32)
-    string(APPEND comment " The libraries' own sources are the Debian source packages, at the versions the bill of materials beside this file (zeroes.cdx.json) names; packaging/runtime-sources in zeroes' source fetches them.")
+    string(APPEND comment " The libraries' own sources are the Debian source packages, at the versions the bill of materials beside this file (zeroes.cdx.json) names; release/runtime-sources in zeroes' source fetches them.")
   endif()
   # Wrapped as a DEP-5 continuation: lines under 80 columns, each led by a
   # space. The words are split at spaces into a CMake list, whose separator is

@@ -16,7 +16,7 @@ if(CPACK_GENERATOR STREQUAL "TGZ" AND CPACK_PACKAGE_FILE_NAME STREQUAL CPACK_SOU
   # The source archive is the same bytes on every host: its tar stream
   # written by the project's own script, which no version of tar can change,
   # and compressed by gzip -n -9, whose bytes Debian 12's gzip 1.12 and 13's
-  # 1.13 give alike (packaging/check-source-archive compares them).
+  # 1.13 give alike (.ci/check-source-archive compares them).
   find_program(ZEROES_PERL perl)
   if(NOT ZEROES_PERL)
     message(WARNING "zeroes: no perl, so the source archive is left as CPack made it")

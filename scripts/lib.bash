@@ -1,6 +1,7 @@
 # The one shell library of zeroes' scripts: how a script runs what takes long
-# so that INT, TERM and HUP stop it, and all it started, within seconds; and
-# whether a directory it writes in as root is one no other user can change.
+# so that INT, TERM and HUP stop it, and all it started, within seconds;
+# whether a directory it writes in as root is one no other user can change;
+# and the one reader of the plain tables and the one of a build's facts.
 # Sourced; functions only, and nothing runs when it is sourced.
 #
 #   run_traps             from here on, INT, TERM and HUP stop the script
@@ -16,9 +17,14 @@
 #                         directory above it (why not in run_held_why)
 #   run_reachable DIR     whether a user of no group of DIR's can reach it
 #                         (why not in run_reachable_why)
+#   zeroes_table ARRAY TABLE COLUMNS
+#                         the rows of a plain table, into ARRAY
+#   zeroes_text NAME      the bytes of a text zeroes writes, from tests/texts
+#   zeroes_fact [--may-be-empty] BUILD NAME
+#                         a fact of a build's facts file
 #
 # Processes are found in $run_proc, /proc unless the script runs in a PID
-# namespace of its own with its /proc elsewhere (.ci/fresh-root-enter).
+# namespace of its own with its /proc elsewhere (roots/fresh-root-enter).
 
 # The command run_bg runs, and whether one is being started.
 run_pid="" run_starting="" run_before="" run_proc=/proc
@@ -175,4 +181,90 @@ run_reachable() { # DIR
     fi
     dir=${dir%/*}
   done
+}
+
+# zeroes_table ARRAY TABLE COLUMNS: the rows of TABLE, a plain table ("a | b | c"
+# a line; "#" starts a comment line), each as "a|b|c", into ARRAY; fails on a
+# table with no row, or a row of another number of columns.
+zeroes_table() {
+  local -n zeroes_table_rows=$1
+  local table=$2 columns=$3 row fields
+  mapfile -t zeroes_table_rows < <(sed -e '/^#/d' -e '/^$/d' -e 's/ *| */|/g' "$table")
+  [ ${#zeroes_table_rows[@]} -gt 0 ] || { echo "$table has no row" >&2; return 1; }
+  for row in "${zeroes_table_rows[@]}"; do
+    IFS='|' read -r -a fields <<<"$row"
+    [ ${#fields[@]} -eq "$columns" ] || { echo "$table: a row of ${#fields[@]} columns, not $columns: $row" >&2; return 1; }
+  done
+}
+
+# zeroes_text NAME: the bytes of NAME's row of tests/texts, what zeroes writes
+# (what is between the quotes), with no line end; fails, saying why, where
+# the table names NAME other than once or its bytes are not as its header
+# says (as zeroes_text of tests/texts.cmake reads it in CMake).
+zeroes_text() {
+  local table rows row name bytes found=() pattern='^"([ -~]*)" *$' LC_ALL=C
+  table=$(dirname -- "${BASH_SOURCE[0]}")/../tests/texts
+  rows=()
+  zeroes_table rows "$table" 2 || return 1
+  for row in "${rows[@]}"; do
+    IFS='|' read -r name bytes <<<"$row"
+    [ "$name" != "$1" ] || found+=("$bytes")
+  done
+  if [ ${#found[@]} -ne 1 ]; then
+    echo "$table names $1 ${#found[@]} times, not once" >&2
+    return 1
+  fi
+  if ! [[ ${found[0]} =~ $pattern ]] || [[ ${BASH_REMATCH[1]} == *[\"\\\|\;]* ]]; then
+    echo "$table: the bytes of $1 are not printable ASCII between double quotes, with no quote, backslash, | or ; inside: ${found[0]}" >&2
+    return 1
+  fi
+  printf '%s' "${BASH_REMATCH[1]}"
+}
+
+# zeroes_fact: reads the facts configure wrote of a build (cmake/Facts.cmake): BUILD/facts,
+# one fact a line, its name, then a space and its value, or the name alone
+# where the value is empty. The file is read, never sourced.
+#
+#   zeroes_fact [--may-be-empty] BUILD NAME
+#
+# prints the value of NAME. It fails, saying why, where BUILD has no facts
+# file, where the file names NAME other than once (a fact renamed, or a build
+# configured before there was such a fact), or where the value is empty and
+# --may-be-empty was not given.
+zeroes_fact() {
+  local may_be_empty=no
+  if [ "${1-}" = --may-be-empty ]; then
+    may_be_empty=yes
+    shift
+  fi
+  if [ $# -ne 2 ] || [ -z "$2" ]; then
+    echo "zeroes_fact: usage: zeroes_fact [--may-be-empty] BUILD NAME" >&2
+    return 2
+  fi
+  local file=$1/facts name=$2 line value="" found=0
+  if [ ! -f "$file" ]; then
+    echo "zeroes_fact: no $file (configure the build first)" >&2
+    return 1
+  fi
+  while IFS= read -r line; do
+    if [ "$line" = "$name" ]; then
+      value=""
+      found=$((found + 1))
+    elif [ "${line#"$name "}" != "$line" ]; then
+      value=${line#"$name "}
+      found=$((found + 1))
+    fi
+  done <"$file"
+  if [ "$found" -eq 0 ]; then
+    echo "zeroes_fact: $file holds no $name (configure the build again; or was the fact renamed?)" >&2
+    return 1
+  elif [ "$found" -gt 1 ]; then
+    echo "zeroes_fact: $file holds $name more than once" >&2
+    return 1
+  fi
+  if [ -z "$value" ] && [ "$may_be_empty" = no ]; then
+    echo "zeroes_fact: $file: $name is empty" >&2
+    return 1
+  fi
+  printf '%s\n' "$value"
 }

@@ -16,7 +16,7 @@
 // the C library's table of the functions it dispatches by CPU
 // (startup/dispatch-table): a line each, the function and
 // every variant it may pick. LEVELS names the CPU levels of the target, best
-// first (startup/cpu-levels, the target's rows without their first column): a
+// first (cmake/layouts/cpu-levels, the target's rows without their first column): a
 // line each, the level, its features, and the input sections that hold the
 // variants its CPUs pick.
 //

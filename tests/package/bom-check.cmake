@@ -16,7 +16,7 @@ macro(fail)
   list(APPEND failures "${line}")
 endmacro()
 
-include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/bom-properties.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../release/bom-properties.cmake)
 # The properties of the object at PATH... this check reads, as variables
 # PREFIX_<name> (a list where a name repeats).
 function(read_properties prefix)

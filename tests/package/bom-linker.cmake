@@ -8,7 +8,7 @@
 #   cmake -DBOM=<zeroes.cdx.json> -DBUILD=<build directory> -P bom-linker.cmake
 cmake_policy(VERSION 3.20)
 file(READ "${BOM}" bom)
-include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/bom-properties.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../release/bom-properties.cmake)
 
 set(named "")
 string(JSON count LENGTH "${bom}" metadata tools components)

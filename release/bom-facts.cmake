@@ -1,11 +1,11 @@
-# Writes into OUT what packaging/verify-release needs of the bill of materials
+# Writes into OUT what release/verify-release needs of the bill of materials
 # BOM, a line a fact:
 #   preset PRESET
 #   release NUMBER CODENAME
 #   source NAME SHA256
 #   package NAME VERSION SOURCE   (each Debian package a tool or library came
 #                                  from, and the source package it was built from)
-# or, with -DSTATIC=ON (for packaging/runtime-sources), a line a library the
+# or, with -DSTATIC=ON (for release/runtime-sources), a line a library the
 # executable is linked with statically:
 #   static SOURCE VERSION         (the Debian source package whose code it holds,
 #                                  and that source package's version)
@@ -13,7 +13,7 @@
 # (the bill comes with a download) can add a line or a word: the reader
 # decodes each one and judges it whole.
 #
-#   cmake -DBOM=<file> -DOUT=<file> -P packaging/bom-facts.cmake
+#   cmake -DBOM=<file> -DOUT=<file> -P release/bom-facts.cmake
 #
 # A bill a build writes has a few components and tools, each with a few
 # properties: one of more than 32 components, 32 tools or 32 properties of

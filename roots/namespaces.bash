@@ -1,4 +1,4 @@
-# Sourced by .ci/fresh-root and packaging/check-reproducible: in_namespaces
+# Sourced by roots/fresh-root and .ci/check-reproducible: in_namespaces
 # runs a command in a mount and a PID namespace of its own, which end, with
 # every mount and process in them, when the command ends or the script that
 # sourced this does, by SIGKILL too. INT, TERM and HUP sent to the script are

@@ -1,5 +1,5 @@
 # The one reader of a bill of materials' own properties ("zeroes:NAME"), for
-# packaging/bom-facts.cmake (what verify-release and runtime-sources take from
+# release/bom-facts.cmake (what verify-release and runtime-sources take from
 # a bill) and tests/package/bom-check.cmake (the bill against the machine that
 # wrote it):
 #

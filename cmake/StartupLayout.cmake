@@ -1,6 +1,6 @@
 # zeroes_startup_layout: the static link laid out for start-up by lld, with the
 # symbol-ordering file and the layout script made for the toolchain that links
-# (startup/layouts/<toolchain>.order and .ld); startup/README.md says why and
+# (cmake/layouts/<toolchain>.order and .ld); startup/README.md says why and
 # how they are made. Where there is none for the toolchain, or lld cannot link
 # for it, the link keeps the default layout, and configure says why.
 #   In:  ZEROES_STARTUP_LAYOUT, ZEROES_STARTUP_LAYOUTS (Options.cmake);
