@@ -7,13 +7,14 @@ include_guard(GLOBAL)
 
 option(ZEROES_STATIC "Link zeroes statically where the toolchain can" ON)
 option(ZEROES_STARTUP_LAYOUT "Link the static release with lld's start-up layout, where there is one" ON)
-set(ZEROES_STARTUP_LAYOUTS ${PROJECT_SOURCE_DIR}/cmake/layouts CACHE PATH
+set(layouts ${PROJECT_SOURCE_DIR}/cmake/layouts)
+set(ZEROES_STARTUP_LAYOUTS ${layouts} CACHE PATH
   "Where the start-up layouts are (startup/generate points it elsewhere while it makes them)")
 mark_as_advanced(ZEROES_STARTUP_LAYOUTS)
 # A build configured when the layouts were in startup/layouts keeps that path
 # in its cache, where there are none now: it would quietly link without them.
 if(ZEROES_STARTUP_LAYOUTS STREQUAL "${PROJECT_SOURCE_DIR}/startup/layouts")
-  set_property(CACHE ZEROES_STARTUP_LAYOUTS PROPERTY VALUE ${PROJECT_SOURCE_DIR}/cmake/layouts)
+  set_property(CACHE ZEROES_STARTUP_LAYOUTS PROPERTY VALUE ${layouts})
 endif()
 set(ZEROES_SANITIZE "" CACHE STRING
   "Sanitizers to build zeroes and its tests with, e.g. address,undefined")
