@@ -140,7 +140,9 @@ in_namespaces() {
     kill -s "$namespaces_pending" "$namespaces_first_pid" 2>/dev/null || true
   fi
   namespaces_pending=""
-  until wait "$namespaces_child"; status=$?; ! kill -0 "$namespaces_child" 2>/dev/null; do :; done
+  # (until unshare has ended, a zombie too: kill -0 reaches a zombie, and a
+  # wait that cannot reap it would be tried again for ever)
+  until wait "$namespaces_child"; status=$?; ! run_alive "$namespaces_child"; do :; done
   namespaces_child="" namespaces_first_pid=""
   [ -z "$namespaces_signalled" ] || exit "$namespaces_signalled"
   return "$status"
