@@ -1,6 +1,6 @@
 # Reads the table of builds, cmake/builds, with every row whose architecture
-# is "each" made a row for each architecture of debian-architectures.cmake but
-# amd64, and does one of:
+# is "each" made a row for each architecture of cmake/architectures (read with
+# zeroes_architecture_table, ArchitectureTable.cmake) but amd64, and does one of:
 #
 #   cmake -DPRESETS_JSON=FILE -P cmake/builds.cmake
 #       writes the presets (CMakePresets.json) the table makes into FILE
@@ -23,19 +23,14 @@ function(fail)
   message(FATAL_ERROR "cmake/builds: ${text}")
 endfunction()
 
-# The architectures: Debian name, triple and the processor in words.
-set(arch_names "")
-macro(zeroes_architecture debian triple multiarch processor rpm machine emulator words)
-  if(NOT "${debian}" STREQUAL "amd64")
-    list(APPEND arch_names "${debian}")
-    set("triple_${debian}" "${triple}")
-    set("words_${debian}" "${words}")
-  endif()
-endmacro()
-include(${here}/debian-architectures.cmake)
+# The architectures but amd64, with their triples and processors in words.
+include(${here}/ArchitectureTable.cmake)
+zeroes_architecture_table(arch)
+set(arch_names ${arch})
+list(REMOVE_ITEM arch_names amd64)
 include(${here}/Files.cmake)
 if(NOT arch_names)
-  fail("cmake/debian-architectures.cmake names no architecture but amd64")
+  fail("cmake/architectures names no architecture but amd64")
 endif()
 
 # The rows, each a list of the ten columns joined by "|" (no column holds one).
@@ -65,8 +60,8 @@ foreach(line IN LISTS lines)
   if(arch STREQUAL "each")
     foreach(a IN LISTS arch_names)
       string(REPLACE "<arch>" "${a}" expanded "${line}")
-      string(REPLACE "<triple>" "${triple_${a}}" expanded "${expanded}")
-      string(REPLACE "<processor>" "${words_${a}}" expanded "${expanded}")
+      string(REPLACE "<triple>" "${arch_${a}_TRIPLE}" expanded "${expanded}")
+      string(REPLACE "<processor>" "${arch_${a}_WORDS}" expanded "${expanded}")
       string(REPLACE "|each|" "|${a}|" expanded "${expanded}")
       list(APPEND rows "${expanded}")
     endforeach()

@@ -2,26 +2,18 @@
 # (g++-<triple>) or with Clang and that compiler's libraries, and run, for the
 # tests, under user-mode emulation (qemu-user), or natively where this machine
 # runs the architecture's programs itself (i386 on x86-64). The architecture
-# is ZEROES_ARCH, a Debian architecture name from ../debian-architectures.cmake, and
+# is ZEROES_ARCH, a Debian architecture name from ../architectures, and
 # ZEROES_CROSS_CLANG chooses Clang:
 #   cmake --preset armhf        cmake --preset armhf-clang
 set(CMAKE_SYSTEM_NAME Linux)
 # The configure checks' projects read this file too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZEROES_ARCH ZEROES_CROSS_CLANG)
 
-set(ZEROES_TARGET_TRIPLE "")
-macro(zeroes_architecture debian triple multiarch processor rpm machine emulator)
-  if("${debian}" STREQUAL "${ZEROES_ARCH}")
-    set(CMAKE_SYSTEM_PROCESSOR ${processor})
-    set(ZEROES_TARGET_TRIPLE ${triple})
-    set(zeroes_emulator ${emulator})
-  endif()
-endmacro()
-include(${CMAKE_CURRENT_LIST_DIR}/../debian-architectures.cmake)
-if(NOT ZEROES_TARGET_TRIPLE)
-  message(FATAL_ERROR "zeroes: ZEROES_ARCH \"${ZEROES_ARCH}\" is none of the architectures "
-                      "in cmake/debian-architectures.cmake")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../ArchitectureTable.cmake)
+zeroes_architecture_table(arch NAME "${ZEROES_ARCH}")
+set(CMAKE_SYSTEM_PROCESSOR ${arch_${ZEROES_ARCH}_PROCESSOR})
+set(ZEROES_TARGET_TRIPLE ${arch_${ZEROES_ARCH}_TRIPLE})
+set(zeroes_emulator ${arch_${ZEROES_ARCH}_EMULATOR})
 
 if(ZEROES_CROSS_CLANG)
   set(CMAKE_C_COMPILER clang)

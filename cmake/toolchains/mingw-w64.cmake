@@ -1,7 +1,7 @@
 # Windows, built with Debian's MinGW-w64 cross compiler and its POSIX threads
 # (g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix), and run, for the
 # tests, under Wine. The architecture is ZEROES_ARCH, amd64 (the default) or
-# i386, whose processor in ../debian-architectures.cmake names the compiler:
+# i386, whose processor in ../architectures names the compiler:
 #   cmake --preset mingw        cmake --preset mingw-i386
 # On Debian 12 Wine runs 64-bit programs with wine64 and 32-bit ones with
 # wine32:i386, which needs i386 multiarch (dpkg --add-architecture i386).
@@ -12,18 +12,14 @@ if(NOT ZEROES_ARCH)
   set(ZEROES_ARCH amd64)
 endif()
 
-set(ZEROES_TARGET_TRIPLE "")
-macro(zeroes_architecture debian triple multiarch processor rpm machine emulator)
-  if("${debian}" STREQUAL "${ZEROES_ARCH}" AND "${debian}" MATCHES "^(amd64|i386)$")
-    set(CMAKE_SYSTEM_PROCESSOR ${processor})
-    set(ZEROES_TARGET_TRIPLE ${processor}-w64-mingw32)
-  endif()
-endmacro()
-include(${CMAKE_CURRENT_LIST_DIR}/../debian-architectures.cmake)
-if(NOT ZEROES_TARGET_TRIPLE)
+if(NOT ZEROES_ARCH MATCHES "^(amd64|i386)$")
   message(FATAL_ERROR "zeroes: ZEROES_ARCH \"${ZEROES_ARCH}\" is not one MinGW-w64 builds for "
                       "(amd64, i386)")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../ArchitectureTable.cmake)
+zeroes_architecture_table(arch NAME "${ZEROES_ARCH}")
+set(CMAKE_SYSTEM_PROCESSOR ${arch_${ZEROES_ARCH}_PROCESSOR})
+set(ZEROES_TARGET_TRIPLE ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
 
 # C and the resource compiler too: GoogleTest's build enables C, and would
 # otherwise fall back to the build machine's compiler.

@@ -1,7 +1,8 @@
 # CMakePresets.json against the table it is made from, cmake/builds, read here
 # on its own, not through cmake/builds.cmake, which makes the file: for every
 # row (a row whose architecture is "each", once for each architecture of
-# cmake/debian-architectures.cmake but amd64), a configure preset of the row's
+# cmake/architectures but amd64, read with the build's one reader of it,
+# cmake/ArchitectureTable.cmake), a configure preset of the row's
 # name and display name, inheriting base, whose cache variables are exactly
 # what the row's columns say, and a build and a test preset of it; and no
 # other preset. It names every preset that differs, and how.
@@ -14,14 +15,10 @@ macro(wrong)
   string(APPEND problems "  ${text}\n")
 endmacro()
 
-set(arches "")
-macro(zeroes_architecture debian triple multiarch processor rpm machine emulator words)
-  if(NOT "${debian}" STREQUAL "amd64")
-    list(APPEND arches "${debian}")
-    set("words_${debian}" "${words}")
-  endif()
-endmacro()
-include(${SOURCE}/cmake/debian-architectures.cmake)
+include(${SOURCE}/cmake/ArchitectureTable.cmake)
+zeroes_architecture_table(arch)
+set(arches ${arch})
+list(REMOVE_ITEM arches amd64)
 
 # The rows, expanded: each preset's name, with its display name and its cache
 # variables ("NAME=VALUE", sorted) under it.
@@ -51,7 +48,7 @@ foreach(line IN LISTS lines)
     if(arch STREQUAL "each")
       string(REPLACE "<arch>" "${a}" row_name "${name}")
       string(REPLACE "<arch>" "${a}" row_words "${words}")
-      string(REPLACE "<processor>" "${words_${a}}" row_words "${row_words}")
+      string(REPLACE "<processor>" "${arch_${a}_WORDS}" row_words "${row_words}")
     endif()
     # The settings as they are written, NAME=VALUE words; then what the
     # columns before them mean.
